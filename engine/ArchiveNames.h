@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// Entry names come from the archive, so they must not decide where outside the target folder a file
+// lands, nor address a device or an alternate data stream on Windows. Both "\" and "/" separate folders.
+
+// Throws EArchiveError quoting the name when it is refused.
+void CheckEntryName(const std::string& Name);
+
+// The folder part of a name ("bin" for "bin\app.exe"), empty when the name has none.
+std::string EntryFolder(const std::string& Name);
+
+// The name with the platform's path delimiter between its segments.
+std::string ToPlatformPath(const std::string& Name);

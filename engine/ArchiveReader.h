@@ -1,0 +1,61 @@
+#pragma once
+
+#include "StdioFile.h"
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ArchiveEntry {
+    std::string Name;
+    std::int32_t Size = 0;
+};
+
+// Reads a payload archive front to back in one pass and in constant memory. Each entry's data is one
+// zlib stream; it is inflated to its end so that its Adler-32 trailer is checked, and the input read
+// ahead beyond it is given back so the next header starts right after the trailer.
+class ArchiveReader {
+  public:
+    static constexpr std::size_t InputBlockSize = 65536;
+    static constexpr std::size_t OutputChunkSize = 61440;
+    static constexpr std::int32_t MaxNameLength = 32767;
+
+    using Sink = std::function<void(const unsigned char* Data, std::size_t Length)>;
+
+    explicit ArchiveReader(const std::string& ArchivePath);
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // Reads the next entry's header and checks it; false after the last entry. An entry whose data was
+    // not read is checked and skipped first.
+    bool Next(ArchiveEntry& Entry);
+
+    // Inflates the current entry's stream, handing its Size bytes to Consume in chunks.
+    void ReadData(const Sink& Consume);
+
+  private:
+    struct InflateTraits {
+        using Handle = z_stream*;
+        static Handle invalid() noexcept { return nullptr; }
+        static void close(Handle Stream) noexcept { inflateEnd(Stream); }
+    };
+
+    std::int32_t ReadInt32();
+    void ReadBytes(void* Buffer, std::size_t Length);
+    [[noreturn]] void ThrowCorrupt(const std::string& Detail) const;
+
+    std::string Path_;
+    UniqueFile File_;
+    z_stream Stream_{};
+    UniqueHandle<InflateTraits> Inflater_;
+    std::vector<unsigned char> Input_;
+    std::vector<unsigned char> Output_;
+    std::int32_t EntriesLeft_ = 0;
+    std::int32_t EntryNumber_ = 0;
+    ArchiveEntry Current_;
+    bool DataPending_ = false;
+};

@@ -1,0 +1,45 @@
+#include "Compression.h"
+
+#include "ArchiveNames.h"
+#include "ArchiveReader.h"
+#include "StdioFile.h"
+
+namespace {
+
+#ifdef _WIN32
+constexpr char PathDelimiter = '\\';
+bool IsPathDelimiter(char C) {
+    return C == '\\' || C == '/';
+}
+#else
+constexpr char PathDelimiter = '/';
+bool IsPathDelimiter(char C) {
+    return C == '/';
+}
+#endif
+
+std::string WithTrailingDelimiter(const std::string& Folder) {
+    return !Folder.empty() && IsPathDelimiter(Folder.back()) ? Folder : Folder + PathDelimiter;
+}
+
+} // namespace
+
+void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder) {
+    const std::string Prefix = WithTrailingDelimiter(TargetFolder);
+    ArchiveReader Reader(ArchivePath);
+    ArchiveEntry Entry;
+    while (Reader.Next(Entry)) {
+        const std::string Path = Prefix + ToPlatformPath(Entry.Name);
+        UniqueFile Output(std::fopen(Path.c_str(), "wb"));
+        if (!Output)
+            throw EArchiveError(FileErrorMessage("Cannot create file", Path));
+        // The chunks are already large; stdio buffering would only add a copy.
+        std::setvbuf(Output.get(), nullptr, _IONBF, 0);
+        Reader.ReadData([&Output](const unsigned char* Data, std::size_t Length) {
+            if (std::fwrite(Data, 1, Length, Output.get()) != Length)
+                throw EArchiveError("Stream write error");
+        });
+        if (std::fclose(Output.release()) != 0)
+            throw EArchiveError("Stream write error");
+    }
+}
