@@ -1,0 +1,229 @@
+// payload: makes, lists and extracts the payload archives that travel beside the setup program.
+
+#include "ArchiveNames.h"
+#include "ArchiveReader.h"
+#include "Compression.h"
+#include "payload_writer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Usage = R"(Usage:
+  payload create ARCHIVE [-C DIR] [-l LEVEL] FILE...
+      Writes ARCHIVE with the given files. A FILE that is a folder adds every file below it,
+      in name order. Names are stored relative to DIR (default: the current folder) with "\"
+      between folders. LEVEL is the zlib compression level, 0 to 9 (default 9). The same files
+      always give the same archive. Names that extraction would refuse are refused here; names
+      in sub-folders draw a warning, because extraction creates no folders.
+  payload list ARCHIVE
+      Prints the size and name of every entry and checks every entry's data.
+  payload extract ARCHIVE DIR
+      Extracts ARCHIVE into the existing folder DIR, as the setup program does.
+  payload --help
+      Shows this text.
+
+Exit status: 0 on success, 1 when the operation fails, 2 for wrong arguments.
+)";
+
+struct UsageError {
+    std::string Message;
+};
+
+struct PayloadFile {
+    std::string Name;
+    fs::path Source;
+};
+
+#ifdef _WIN32
+bool IsArgumentSeparator(char C) {
+    return C == '/' || C == '\\';
+}
+#else
+bool IsArgumentSeparator(char C) {
+    return C == '/';
+}
+#endif
+
+// The stored name of a path given relative to DIR: "\" between segments, "." and empty segments dropped.
+// Anything the reader refuses (a leading separator, a drive, "..") is kept so that it is refused.
+std::string StoredName(const std::string& Argument) {
+    std::string Name;
+    if (!Argument.empty() && IsArgumentSeparator(Argument.front()))
+        Name = "\\";
+    std::size_t Start = 0;
+    while (Start <= Argument.size()) {
+        std::size_t End = Start;
+        while (End < Argument.size() && !IsArgumentSeparator(Argument[End]))
+            ++End;
+        const std::string Segment = Argument.substr(Start, End - Start);
+        if (!Segment.empty() && Segment != ".") {
+            if (!Name.empty() && Name.back() != '\\')
+                Name += '\\';
+            Name += Segment;
+        }
+        Start = End + 1;
+    }
+    return Name;
+}
+
+std::vector<PayloadFile> CollectFiles(const fs::path& Base, const std::vector<std::string>& Arguments) {
+    std::vector<PayloadFile> Files;
+    for (const std::string& Argument : Arguments) {
+        const fs::path Source = Base / Argument;
+        if (!fs::is_directory(Source)) {
+            Files.push_back({StoredName(Argument), Source});
+            continue;
+        }
+        std::vector<PayloadFile> Below;
+        for (const fs::directory_entry& Item : fs::recursive_directory_iterator(Source))
+            if (Item.is_regular_file())
+                Below.push_back(
+                    {StoredName(Argument + "/" + Item.path().lexically_relative(Source).generic_string()),
+                     Item.path()});
+        std::sort(Below.begin(), Below.end(),
+                  [](const PayloadFile& A, const PayloadFile& B) { return A.Name < B.Name; });
+        Files.insert(Files.end(), Below.begin(), Below.end());
+    }
+    return Files;
+}
+
+void CheckFiles(const std::vector<PayloadFile>& Files) {
+    if (Files.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw EArchiveError("Too many files for one archive");
+    std::set<std::string> Names;
+    std::set<std::string> Folders;
+    for (const PayloadFile& File : Files) {
+        CheckEntryName(File.Name);
+        if (!Names.insert(File.Name).second)
+            throw EArchiveError("The name \"" + File.Name + "\" is given twice");
+        const std::string Folder = EntryFolder(File.Name);
+        if (!Folder.empty() && Folders.insert(Folder).second)
+            std::fprintf(stderr,
+                         "payload: warning: entries lie in the sub-folder \"%s\"; extraction creates no "
+                         "folders, so it must exist in the target folder\n",
+                         Folder.c_str());
+    }
+}
+
+void AddFile(PayloadWriter& Writer, const PayloadFile& File) {
+    const std::string SourcePath = File.Source.string();
+    const std::uintmax_t Size = fs::file_size(File.Source);
+    if (Size > static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()))
+        throw EArchiveError("The file \"" + SourcePath + "\" is larger than an archive entry can be");
+    UniqueFile Input(std::fopen(SourcePath.c_str(), "rb"));
+    if (!Input)
+        throw EArchiveError(FileErrorMessage("Cannot open file", SourcePath));
+    Writer.Add(File.Name, static_cast<std::int32_t>(Size), [&](unsigned char* Buffer, std::size_t Capacity) {
+        const std::size_t Got = std::fread(Buffer, 1, Capacity, Input.get());
+        if (Got == 0 && std::ferror(Input.get()))
+            throw EArchiveError("Stream read error");
+        return Got;
+    });
+}
+
+int ParseLevel(const std::string& Text) {
+    if (Text.size() != 1 || Text[0] < '0' || Text[0] > '9')
+        throw UsageError{"the level must be a digit from 0 to 9, not \"" + Text + "\""};
+    return Text[0] - '0';
+}
+
+void Create(const std::vector<std::string>& Arguments) {
+    if (Arguments.empty())
+        throw UsageError{"create needs an archive name"};
+    const std::string ArchivePath = Arguments[0];
+    fs::path Base = ".";
+    int Level = 9;
+    std::vector<std::string> Names;
+    bool OptionsEnded = false;
+    for (std::size_t I = 1; I < Arguments.size(); ++I) {
+        const std::string& Argument = Arguments[I];
+        const bool IsOption = !OptionsEnded && Argument.size() > 1 && Argument[0] == '-';
+        if (!IsOption) {
+            Names.push_back(Argument);
+        } else if (Argument == "--") {
+            OptionsEnded = true;
+        } else if (Argument == "-C" || Argument == "-l") {
+            if (I + 1 == Arguments.size())
+                throw UsageError{Argument + " needs a value"};
+            const std::string& Value = Arguments[++I];
+            if (Argument == "-C")
+                Base = Value;
+            else
+                Level = ParseLevel(Value);
+        } else {
+            throw UsageError{"unknown option \"" + Argument + "\""};
+        }
+    }
+    if (Names.empty())
+        throw UsageError{"create needs at least one file"};
+
+    const std::vector<PayloadFile> Files = CollectFiles(Base, Names);
+    CheckFiles(Files);
+    try {
+        PayloadWriter Writer(ArchivePath, static_cast<std::int32_t>(Files.size()), Level);
+        for (const PayloadFile& File : Files)
+            AddFile(Writer, File);
+        Writer.Finish();
+    } catch (...) {
+        std::error_code Ignored;
+        fs::remove(ArchivePath, Ignored);
+        throw;
+    }
+}
+
+void List(const std::vector<std::string>& Arguments) {
+    if (Arguments.size() != 1)
+        throw UsageError{"list needs exactly one archive"};
+    ArchiveReader Reader(Arguments[0]);
+    ArchiveEntry Entry;
+    while (Reader.Next(Entry)) {
+        Reader.ReadData([](const unsigned char*, std::size_t) {});
+        std::printf("%12ld  %s\n", static_cast<long>(Entry.Size), Entry.Name.c_str());
+    }
+}
+
+void Extract(const std::vector<std::string>& Arguments) {
+    if (Arguments.size() != 2)
+        throw UsageError{"extract needs an archive and a folder"};
+    ExtractArchive(Arguments[0], Arguments[1]);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> Arguments(argv + std::min(argc, 1), argv + argc);
+    try {
+        if (Arguments.empty())
+            throw UsageError{"no command given"};
+        const std::string& Command = Arguments[0];
+        const std::vector<std::string> Rest(Arguments.begin() + 1, Arguments.end());
+        if (Command == "--help" || Command == "-h" || Command == "help")
+            std::fputs(Usage, stdout);
+        else if (Command == "create")
+            Create(Rest);
+        else if (Command == "list")
+            List(Rest);
+        else if (Command == "extract")
+            Extract(Rest);
+        else
+            throw UsageError{"unknown command \"" + Command + "\""};
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    } catch (const UsageError& Error) {
+        std::fprintf(stderr, "payload: %s\n\n%s", Error.Message.c_str(), Usage);
+        return 2;
+    } catch (const std::exception& Error) {
+        std::fprintf(stderr, "payload: %s\n", Error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,81 @@
+#include "payload_writer.h"
+
+#include "ArchiveError.h"
+#include "ArchiveNames.h"
+
+#include <zlib.h>
+
+namespace {
+
+constexpr std::size_t BlockSize = 1 << 16;
+
+struct DeflateTraits {
+    using Handle = z_stream*;
+    static Handle invalid() noexcept { return nullptr; }
+    static void close(Handle Stream) noexcept { deflateEnd(Stream); }
+};
+
+} // namespace
+
+PayloadWriter::PayloadWriter(const std::string& ArchivePath, std::int32_t Count, int Level)
+    : Path_(ArchivePath), File_(std::fopen(ArchivePath.c_str(), "wb")), EntriesLeft_(Count), Level_(Level),
+      Input_(BlockSize), Output_(BlockSize) {
+    if (!File_)
+        throw EArchiveError(FileErrorMessage("Cannot create file", ArchivePath));
+    WriteInt32(Count);
+}
+
+std::int64_t PayloadWriter::Add(const std::string& Name, std::int32_t Size, const Source& Read) {
+    CheckEntryName(Name);
+    if (EntriesLeft_ <= 0)
+        throw EArchiveError("More entries than announced for \"" + Path_ + "\"");
+    --EntriesLeft_;
+    WriteInt32(static_cast<std::int32_t>(Name.size()));
+    Write(Name.data(), Name.size());
+    WriteInt32(Size);
+    const std::int64_t StreamOffset = TellPosition(File_.get());
+
+    z_stream Stream{};
+    if (deflateInit(&Stream, Level_) != Z_OK)
+        throw EArchiveError("Cannot start compression at level " + std::to_string(Level_));
+    UniqueHandle<DeflateTraits> Deflater(&Stream);
+    std::int64_t Total = 0;
+    int Flush = Z_NO_FLUSH;
+    do {
+        const std::size_t Got = Read(Input_.data(), Input_.size());
+        Total += static_cast<std::int64_t>(Got);
+        Flush = Got == 0 ? Z_FINISH : Z_NO_FLUSH;
+        Stream.next_in = Input_.data();
+        Stream.avail_in = static_cast<uInt>(Got);
+        do {
+            Stream.next_out = Output_.data();
+            Stream.avail_out = static_cast<uInt>(Output_.size());
+            deflate(&Stream, Flush);
+            Write(Output_.data(), Output_.size() - Stream.avail_out);
+        } while (Stream.avail_out == 0);
+    } while (Flush != Z_FINISH);
+    if (Total != Size)
+        throw EArchiveError("The data of \"" + Name + "\" is " + std::to_string(Total) + " bytes long, not " +
+                            std::to_string(Size));
+    return StreamOffset;
+}
+
+void PayloadWriter::Finish() {
+    if (EntriesLeft_ != 0)
+        throw EArchiveError("Fewer entries than announced for \"" + Path_ + "\"");
+    if (std::fclose(File_.release()) != 0)
+        throw EArchiveError("Stream write error");
+}
+
+void PayloadWriter::Write(const void* Data, std::size_t Length) {
+    if (std::fwrite(Data, 1, Length, File_.get()) != Length)
+        throw EArchiveError("Stream write error");
+}
+
+void PayloadWriter::WriteInt32(std::int32_t Value) {
+    const auto Bits = static_cast<std::uint32_t>(Value);
+    const unsigned char Bytes[4] = {static_cast<unsigned char>(Bits), static_cast<unsigned char>(Bits >> 8),
+                                    static_cast<unsigned char>(Bits >> 16),
+                                    static_cast<unsigned char>(Bits >> 24)};
+    Write(Bytes, sizeof Bytes);
+}
