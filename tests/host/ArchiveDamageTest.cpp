@@ -1,0 +1,195 @@
+// Every cut and every flipped byte or bit of a small archive: extraction either fails with one of its
+// messages or gives back the original files, and never writes outside the target folder.
+
+#include "Compression.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using FileMap = std::map<std::string, std::string>;
+
+// "n.\f.bin" is one bit away from "..\f.bin" ('n' ^ 0x40 == '.'), so flips also try to leave the target.
+const std::vector<TestFile> Originals = {
+    {"a.txt", "Quorvel payload archive: every file is one zlib stream, read front to back, "
+              "Quorvel payload archive: every file is one zlib stream.\r\n"},
+    {"empty.bin", ""},
+    {"n.\\f.bin", std::string("\x00\x01\x02\x03\xfe\xff\x10\x20\x30\x40 binary tail \x7f\x80\x81", 27)},
+};
+
+enum class Field { Count, NameLength, Name, Size, Stream };
+
+// Which field of which entry a byte belongs to, and its place in that field.
+struct Owner {
+    Field Kind;
+    int Entry;
+    std::size_t Index;
+};
+
+struct Layout {
+    std::string Bytes;
+    std::vector<Owner> Owners; // one per byte
+
+    // The stream of Entry within Damaged, a copy of Bytes with some bytes changed.
+    std::string StreamOf(const std::string& Damaged, int Entry) const {
+        const auto IsIt = [Entry](const Owner& O) { return O.Kind == Field::Stream && O.Entry == Entry; };
+        const auto First = std::find_if(Owners.begin(), Owners.end(), IsIt);
+        const auto Length = std::count_if(Owners.begin(), Owners.end(), IsIt);
+        return Damaged.substr(static_cast<std::size_t>(First - Owners.begin()),
+                              static_cast<std::size_t>(Length));
+    }
+};
+
+bool InflatesTo(const std::string& Stream, const std::string& Data) {
+    std::string Output(Data.size() + 1, '\0');
+    uLongf Length = static_cast<uLongf>(Output.size());
+    uLong SourceLength = static_cast<uLong>(Stream.size());
+    const int Result = uncompress2(reinterpret_cast<Bytef*>(Output.data()), &Length,
+                                   reinterpret_cast<const Bytef*>(Stream.data()), &SourceLength);
+    return Result == Z_OK && SourceLength == Stream.size() && Output.substr(0, Length) == Data;
+}
+
+Layout MakeLayout() {
+    Layout Result;
+    auto Append = [&](const std::string& Bytes, Field Kind, int Entry) {
+        Result.Bytes += Bytes;
+        for (std::size_t Index = 0; Index < Bytes.size(); ++Index)
+            Result.Owners.push_back({Kind, Entry, Index});
+    };
+    Append(Int32Bytes(static_cast<std::int32_t>(Originals.size())), Field::Count, -1);
+    for (int I = 0; I < static_cast<int>(Originals.size()); ++I) {
+        const TestFile& File = Originals[static_cast<std::size_t>(I)];
+        Append(Int32Bytes(static_cast<std::int32_t>(File.Name.size())), Field::NameLength, I);
+        Append(File.Name, Field::Name, I);
+        Append(Int32Bytes(static_cast<std::int32_t>(File.Data.size())), Field::Size, I);
+        Append(ZlibStream(File.Data), Field::Stream, I);
+    }
+    return Result;
+}
+
+std::int32_t Int32At(const std::string& Bytes, std::size_t Offset) {
+    std::uint32_t Value = 0;
+    for (std::size_t I = 0; I < 4; ++I)
+        Value |= std::uint32_t{static_cast<unsigned char>(Bytes[Offset + I])} << (8 * I);
+    return static_cast<std::int32_t>(Value);
+}
+
+std::string OnDisk(const std::string& Name) {
+    std::string Path = Name;
+    std::replace(Path.begin(), Path.end(), '\\', '/');
+    return Path;
+}
+
+FileMap FilesOf(const std::vector<TestFile>& Files) {
+    FileMap Map;
+    for (const TestFile& File : Files)
+        Map[OnDisk(File.Name)] = File.Data;
+    return Map;
+}
+
+bool IsExtractionMessage(const std::string& Message) {
+    for (const char* Exact : {"Stream read error", "Stream write error", "Error"})
+        if (Message == Exact)
+            return true;
+    for (const char* Prefix : {"Corrupt archive \"", "Refused file name \"", "Cannot create file \""})
+        if (Message.rfind(Prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+class ArchiveDamageTest : public testing::Test {
+  protected:
+    // Extracts Bytes into a fresh target; on failure checks the message. Returns the message.
+    std::string Run(const std::string& Bytes) {
+        fs::remove_all(Target);
+        fs::create_directories(Target / "n.");
+        WriteFile(Archive, Bytes);
+        std::string Message;
+        try {
+            ExtractArchive(Archive.string(), Target.string());
+        } catch (const EArchiveError& Error) {
+            Message = Error.what();
+            EXPECT_TRUE(IsExtractionMessage(Message)) << Message;
+        }
+        EXPECT_EQ(StrayPaths(Box.Path()), std::vector<std::string>{}) << "written outside the target";
+        return Message;
+    }
+
+    // Flips Mask in every byte and checks what a successful extraction may then legitimately give.
+    void FlipEveryByte(unsigned char Mask) {
+        const Layout Archive = MakeLayout();
+        for (std::size_t Offset = 0; Offset < Archive.Bytes.size(); ++Offset) {
+            SCOPED_TRACE("offset " + std::to_string(Offset) + " mask " + std::to_string(Mask));
+            std::string Bytes = Archive.Bytes;
+            Bytes[Offset] = static_cast<char>(Bytes[Offset] ^ Mask);
+            const std::string Message = Run(Bytes);
+            if (!Message.empty())
+                continue;
+            const Owner Damaged = Archive.Owners[Offset];
+            std::vector<TestFile> Expected = Originals;
+            if (Damaged.Kind == Field::Count) {
+                // No checksum covers the count: a smaller one extracts fewer files.
+                const std::int32_t Count = Int32At(Bytes, 0);
+                ASSERT_LT(Count, static_cast<std::int32_t>(Originals.size()));
+                Expected.resize(static_cast<std::size_t>(std::max(Count, 0)));
+            } else if (Damaged.Kind == Field::Name) {
+                // Nor the names: the file comes out, with its data intact, under the damaged name.
+                Expected[static_cast<std::size_t>(Damaged.Entry)].Name[Damaged.Index] = Bytes[Offset];
+            } else if (Damaged.Kind == Field::Stream) {
+                // Only damage that zlib itself cannot see may pass, such as the padding bits after the
+                // final deflate block.
+                EXPECT_TRUE(InflatesTo(Archive.StreamOf(Bytes, Damaged.Entry),
+                                       Originals[static_cast<std::size_t>(Damaged.Entry)].Data))
+                    << "damage in a stream went unnoticed";
+            } else {
+                ADD_FAILURE() << "damage in a header field went unnoticed";
+            }
+            EXPECT_EQ(FilesBelow(Target), FilesOf(Expected));
+        }
+    }
+
+    Sandbox Box;
+    fs::path Archive = Box.Path() / "archive.dat";
+    fs::path Target = Box.Path() / "target";
+};
+
+TEST_F(ArchiveDamageTest, IntactArchiveAndTrailingBytes) {
+    const std::string Bytes = MakeLayout().Bytes;
+    EXPECT_EQ(Run(Bytes), "");
+    EXPECT_EQ(FilesBelow(Target), FilesOf(Originals));
+    EXPECT_EQ(Run(Bytes + "trailing bytes are not read"), "");
+    EXPECT_EQ(FilesBelow(Target), FilesOf(Originals));
+}
+
+TEST_F(ArchiveDamageTest, CutAtEveryOffset) {
+    const std::string Bytes = MakeLayout().Bytes;
+    const FileMap Complete = FilesOf(Originals);
+    for (std::size_t Length = 0; Length < Bytes.size(); ++Length) {
+        SCOPED_TRACE("cut at " + std::to_string(Length));
+        EXPECT_NE(Run(Bytes.substr(0, Length)), "");
+        // What was written stays: whole files, and the beginning of the one being written.
+        for (const auto& [Name, Data] : FilesBelow(Target)) {
+            ASSERT_TRUE(Complete.count(Name)) << Name;
+            EXPECT_EQ(Complete.at(Name).compare(0, Data.size(), Data), 0) << Name;
+        }
+    }
+}
+
+TEST_F(ArchiveDamageTest, EveryByteInverted) {
+    FlipEveryByte(0xff);
+}
+
+TEST_F(ArchiveDamageTest, EveryBitFlipped) {
+    ASSERT_LT(MakeLayout().Bytes.size(), 400u) << "keep the archive small: every bit costs one extraction";
+    for (int Bit = 0; Bit < 8; ++Bit)
+        FlipEveryByte(static_cast<unsigned char>(1u << Bit));
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+#include "Compression.h"
+#include "TestSupport.h"
+#include "payload_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using FileMap = std::map<std::string, std::string>;
+
+class ExtractArchiveTest : public testing::Test {
+  protected:
+    ExtractArchiveTest() { fs::create_directory(Target); }
+
+    // Extracts Bytes and returns the error message, empty on success.
+    std::string Extract(const std::string& Bytes, const std::string& Folder) {
+        WriteFile(Archive, Bytes);
+        try {
+            ExtractArchive(Archive.string(), Folder);
+        } catch (const EArchiveError& Error) {
+            return Error.what();
+        }
+        return {};
+    }
+    std::string Extract(const std::string& Bytes) { return Extract(Bytes, Target.string()); }
+
+    Sandbox Box;
+    fs::path Archive = Box.Path() / "archive.dat";
+    fs::path Target = Box.Path() / "target";
+};
+
+// The stream the payload tool writes for Data, cut out of a one-entry archive.
+std::string ToolStream(const fs::path& Folder, const std::string& Name, const std::string& Data) {
+    const fs::path Path = Folder / "tool.dat";
+    PayloadWriter Writer(Path.string(), 1, 9);
+    std::size_t Offset = 0;
+    const std::int64_t StreamStart = Writer.Add(
+        Name, static_cast<std::int32_t>(Data.size()), [&](unsigned char* Buffer, std::size_t Capacity) {
+            const std::size_t Length = std::min(Capacity, Data.size() - Offset);
+            std::memcpy(Buffer, Data.data() + Offset, Length);
+            Offset += Length;
+            return Length;
+        });
+    Writer.Finish();
+    return ReadFile(Path).substr(static_cast<std::size_t>(StreamStart));
+}
+
+TEST_F(ExtractArchiveTest, StreamsOfTwoProducersComeOutByteForByte) {
+    // Larger than several input blocks, so the first stream ends inside a block that already holds
+    // the next header, which must then be read from right after the Adler-32 trailer.
+    const std::string First = MixedData(1000000, 7);
+    const std::string Stream = ToolStream(Box.Path(), "first.bin", First);
+    ASSERT_GT(Stream.size(), 2u * 65536u);
+    // fixtures/independent.txt.zz was made with Python's zlib module (fixed Huffman codes):
+    //   python3 -c 'import sys,zlib; c=zlib.compressobj(level=6, strategy=zlib.Z_FIXED);
+    //     sys.stdout.buffer.write(c.compress(open("independent.txt","rb").read())+c.flush())'
+    const std::string Second = ReadFile(QUORVEL_FIXTURES "/independent.txt");
+    const std::string SecondStream = ReadFile(QUORVEL_FIXTURES "/independent.txt.zz");
+
+    for (const bool ToolFirst : {true, false}) {
+        SCOPED_TRACE(ToolFirst ? "tool stream first" : "independent stream first");
+        const std::string A = EntryBytes("first.bin", static_cast<std::int32_t>(First.size()), Stream);
+        const std::string B =
+            EntryBytes("second.txt", static_cast<std::int32_t>(Second.size()), SecondStream);
+        EXPECT_EQ(Extract(Int32Bytes(2) + (ToolFirst ? A + B : B + A)), "");
+        EXPECT_EQ(FilesBelow(Target), (FileMap{{"first.bin", First}, {"second.txt", Second}}));
+        fs::remove_all(Target);
+        fs::create_directory(Target);
+    }
+}
+
+TEST_F(ExtractArchiveTest, EmptyArchivesCreateNothing) {
+    for (const std::int32_t Count : {0, -1, INT_MIN}) {
+        SCOPED_TRACE(Count);
+        // Whatever follows a count of 0 or less is not read.
+        EXPECT_EQ(Extract(Int32Bytes(Count) + EntryBytes("a.txt", "data")), "");
+        EXPECT_TRUE(FilesBelow(Target).empty());
+    }
+}
+
+TEST_F(ExtractArchiveTest, SubFolderMustExist) {
+    const std::string Bytes = ArchiveOf({{"top.txt", "top"}, {"bin\\app.exe", "app"}});
+    const std::string Missing =
+        "Cannot create file \"" + Target.string() + "/bin/app.exe\". " + std::strerror(ENOENT);
+    EXPECT_EQ(Extract(Bytes), Missing);
+    EXPECT_EQ(FilesBelow(Target), (FileMap{{"top.txt", "top"}})) << "files written before the failure stay";
+
+    fs::create_directory(Target / "bin");
+    EXPECT_EQ(Extract(Bytes), "");
+    EXPECT_EQ(FilesBelow(Target), (FileMap{{"top.txt", "top"}, {"bin/app.exe", "app"}}));
+    EXPECT_EQ(StrayPaths(Box.Path()), std::vector<std::string>{});
+}
+
+TEST_F(ExtractArchiveTest, ExtractingTwiceOverwrites) {
+    const std::string Bytes = ArchiveOf({{"a.txt", "short"}, {"b.txt", "bee"}});
+    ASSERT_EQ(Extract(Bytes), "");
+    WriteFile(Target / "a.txt", "a much longer text than the archive holds");
+    ASSERT_EQ(Extract(Bytes), "");
+    EXPECT_EQ(FilesBelow(Target), (FileMap{{"a.txt", "short"}, {"b.txt", "bee"}}));
+}
+
+TEST_F(ExtractArchiveTest, TargetWithOrWithoutTrailingDelimiterGivesTheSamePaths) {
+    const std::string Bytes = ArchiveOf({{"a.txt", "a"}, {"missing\\b.txt", "b"}});
+    const std::string Expected =
+        "Cannot create file \"" + Target.string() + "/missing/b.txt\". " + std::strerror(ENOENT);
+    for (const std::string& Folder : {Target.string(), Target.string() + "/"}) {
+        SCOPED_TRACE(Folder);
+        EXPECT_EQ(Extract(Bytes, Folder), Expected);
+        EXPECT_EQ(FilesBelow(Target), (FileMap{{"a.txt", "a"}}));
+    }
+}
+
+TEST_F(ExtractArchiveTest, MissingArchive) {
+    const std::string Path = (Box.Path() / "nope.dat").string();
+    try {
+        ExtractArchive(Path, Target.string());
+        FAIL() << "no error";
+    } catch (const EArchiveError& Error) {
+        EXPECT_EQ(std::string(Error.what()), "Cannot open file \"" + Path + "\". " + std::strerror(ENOENT));
+    }
+}
+
+// Each case: the archive bytes after the count of 1, the message ("%a" stands for the archive path),
+// and the files left in the target.
+struct DamageCase {
+    const char* What;
+    std::string Entry;
+    std::string Message;
+    FileMap Files;
+};
+
+TEST_F(ExtractArchiveTest, SizesAndStreamsThatDoNotAgree) {
+    const std::string Abc = ZlibStream("abcdef");
+    std::string NoTrailer = Abc.substr(0, Abc.size() - 4);
+    std::string BadTrailer = Abc;
+    BadTrailer.back() ^= 1;
+    std::string BadHeader = Abc;
+    BadHeader[0] = 0x79;
+    // FDICT set: the stream needs a preset dictionary, which no archive supplies.
+    const std::string NeedsDictionary = std::string("\x78\xbb\x00\x00\x00\x01", 6) + Abc.substr(2);
+
+    const std::vector<DamageCase> Cases = {
+        {"negative size", EntryBytes("a", -1, Abc), "Corrupt archive \"%a\": the size of entry 1 is -1", {}},
+        {"most negative size",
+         EntryBytes("a", INT_MIN, Abc),
+         "Corrupt archive \"%a\": the size of entry 1 is -2147483648",
+         {}},
+        {"stream longer than size",
+         EntryBytes("a", 3, Abc),
+         "Corrupt archive \"%a\": the data of \"a\" is longer than its size of 3 bytes",
+         {{"a", "abc"}}},
+        {"data for an empty file",
+         EntryBytes("a", 0, Abc),
+         "Corrupt archive \"%a\": the data of \"a\" is longer than its size of 0 bytes",
+         {{"a", ""}}},
+        {"stream shorter than size", EntryBytes("a", 10, Abc), "Stream read error", {{"a", "abcdef"}}},
+        {"huge size, short stream", EntryBytes("a", INT_MAX, Abc), "Stream read error", {{"a", "abcdef"}}},
+        {"stream cut before its trailer",
+         EntryBytes("a", 6, NoTrailer),
+         "Stream read error",
+         {{"a", "abcdef"}}},
+        {"wrong Adler-32", EntryBytes("a", 6, BadTrailer), "Error", {{"a", ""}}},
+        {"not a zlib header", EntryBytes("a", 6, BadHeader), "Error", {{"a", ""}}},
+        {"preset dictionary", EntryBytes("a", 6, NeedsDictionary), "Error", {{"a", ""}}},
+        {"no stream at all", EntryBytes("a", 6, ""), "Stream read error", {{"a", ""}}},
+        {"negative name length",
+         Int32Bytes(-1) + "a",
+         "Corrupt archive \"%a\": the name length of entry 1 is -1",
+         {}},
+        {"name length above 32767",
+         Int32Bytes(32768) + std::string(32768, 'a'),
+         "Corrupt archive \"%a\": the name length of entry 1 is 32768",
+         {}},
+        {"name cut short", Int32Bytes(10) + "abc", "Stream read error", {}},
+        {"size cut short", Int32Bytes(1) + "a" + "\x01\x00", "Stream read error", {}},
+        {"name length cut short", "\x01\x00", "Stream read error", {}},
+    };
+    for (const DamageCase& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        std::string Message = Case.Message;
+        if (const std::size_t At = Message.find("%a"); At != std::string::npos)
+            Message.replace(At, 2, Archive.string());
+        EXPECT_EQ(Extract(Int32Bytes(1) + Case.Entry), Message);
+        EXPECT_EQ(FilesBelow(Target), Case.Files);
+        fs::remove_all(Target);
+        fs::create_directory(Target);
+    }
+}
+
+TEST_F(ExtractArchiveTest, SizeZeroIsAnEmptyFile) {
+    EXPECT_EQ(Extract(ArchiveOf({{"empty", ""}, {"next", "next"}})), "");
+    EXPECT_EQ(FilesBelow(Target), (FileMap{{"empty", ""}, {"next", "next"}}));
+}
+
+TEST_F(ExtractArchiveTest, LongestNameLengthIsReadAsAName) {
+    // 32767 bytes pass the header check; the file system then refuses so long a name.
+    const std::string Message = Extract(Int32Bytes(1) + EntryBytes(std::string(32767, 'a'), "x"));
+    EXPECT_EQ(Message.rfind("Cannot create file \"", 0), 0u) << Message;
+}
+
+TEST_F(ExtractArchiveTest, EmptyAndCountOnlyArchives) {
+    EXPECT_EQ(Extract(""), "Stream read error");
+    EXPECT_EQ(Extract(Int32Bytes(2) + EntryBytes("a", "a")), "Stream read error");
+    EXPECT_EQ(FilesBelow(Target), (FileMap{{"a", "a"}}));
+}
+
+TEST_F(ExtractArchiveTest, FullDiskIsAWriteError) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    WriteFile(Archive, ArchiveOf({{"full", "data"}}));
+    try {
+        ExtractArchive(Archive.string(), "/dev");
+        FAIL() << "no error";
+    } catch (const EArchiveError& Error) {
+        EXPECT_STREQ(Error.what(), "Stream write error");
+    }
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#include "ArchiveReader.h"
+#include "Compression.h"
+#include "TestSupport.h"
+#include "payload_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+PayloadWriter::Source SourceOf(const std::string& Data) {
+    return [Data, Offset = std::size_t{0}](unsigned char* Buffer, std::size_t Capacity) mutable {
+        const std::size_t Length = std::min(Capacity, Data.size() - Offset);
+        std::memcpy(Buffer, Data.data() + Offset, Length);
+        Offset += Length;
+        return Length;
+    };
+}
+
+std::string MessageOf(const std::function<void()>& Action) {
+    try {
+        Action();
+    } catch (const EArchiveError& Error) {
+        return Error.what();
+    }
+    return {};
+}
+
+TEST(PayloadWriterTest, ReaderListsWhatTheWriterWrote) {
+    Sandbox Box;
+    const std::string Path = (Box.Path() / "a.dat").string();
+    const std::vector<TestFile> Files = {{"big.bin", MixedData(200000, 3)}, {"empty", ""}, {"bin\\x", "x"}};
+    PayloadWriter Writer(Path, 3, 9);
+    for (const TestFile& File : Files)
+        Writer.Add(File.Name, static_cast<std::int32_t>(File.Data.size()), SourceOf(File.Data));
+    Writer.Finish();
+
+    ArchiveReader Reader(Path);
+    ArchiveEntry Entry;
+    for (const TestFile& File : Files) {
+        ASSERT_TRUE(Reader.Next(Entry));
+        EXPECT_EQ(Entry.Name, File.Name);
+        EXPECT_EQ(Entry.Size, static_cast<std::int32_t>(File.Data.size()));
+        std::string Data;
+        Reader.ReadData([&](const unsigned char* Chunk, std::size_t Length) {
+            EXPECT_LE(Length, ArchiveReader::OutputChunkSize);
+            Data.append(reinterpret_cast<const char*>(Chunk), Length);
+        });
+        EXPECT_EQ(Data, File.Data);
+    }
+    EXPECT_FALSE(Reader.Next(Entry));
+}
+
+TEST(PayloadWriterTest, SkippedEntriesAreStillChecked) {
+    Sandbox Box;
+    const std::string Path = (Box.Path() / "a.dat").string();
+    std::string Broken = ZlibStream("second");
+    Broken.back() ^= 1;
+    WriteFile(Path, Int32Bytes(2) + EntryBytes("first", "first") + EntryBytes("second", 6, Broken));
+    ArchiveReader Reader(Path);
+    ArchiveEntry Entry;
+    ASSERT_TRUE(Reader.Next(Entry));
+    ASSERT_TRUE(Reader.Next(Entry));
+    EXPECT_EQ(MessageOf([&] { Reader.Next(Entry); }), "Error");
+}
+
+TEST(PayloadWriterTest, RefusesWhatTheReaderWouldRefuse) {
+    Sandbox Box;
+    const std::string Path = (Box.Path() / "a.dat").string();
+    struct Case {
+        const char* What;
+        std::function<void(PayloadWriter&)> Act;
+        std::string Message;
+    };
+    const std::vector<Case> Cases = {
+        {"refused name", [](PayloadWriter& W) { W.Add("..\\x", 1, SourceOf("x")); },
+         "Refused file name \"..\\x\" in archive: it has a \"..\" segment"},
+        {"data shorter than its size", [](PayloadWriter& W) { W.Add("x", 5, SourceOf("abc")); },
+         "The data of \"x\" is 3 bytes long, not 5"},
+        {"data longer than its size", [](PayloadWriter& W) { W.Add("x", 1, SourceOf("abc")); },
+         "The data of \"x\" is 3 bytes long, not 1"},
+        {"fewer entries than announced", [](PayloadWriter& W) { W.Finish(); },
+         "Fewer entries than announced for \"" + Path + "\""},
+        {"more entries than announced",
+         [](PayloadWriter& W) {
+             W.Add("x", 1, SourceOf("x"));
+             W.Add("y", 1, SourceOf("y"));
+             W.Add("z", 1, SourceOf("z"));
+         },
+         "More entries than announced for \"" + Path + "\""},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        PayloadWriter Writer(Path, 2, 9);
+        EXPECT_EQ(MessageOf([&] { C.Act(Writer); }), C.Message);
+    }
+}
+
+} // namespace
