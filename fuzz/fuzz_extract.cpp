@@ -1,0 +1,73 @@
+// Feeds arbitrary bytes to ExtractArchive as an archive. Besides what the sanitizers catch, it aborts when
+// an error other than the archive's own escapes, or when anything appears outside the target folder.
+
+#include "Compression.h"
+#include "StdioFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The target lies three levels down in a private folder, so that an escape of up to three levels
+// lands where it is seen.
+struct Workspace {
+    fs::path Root;
+    fs::path Archive;
+    fs::path Target;
+
+    Workspace() {
+        std::string Template = (fs::temp_directory_path() / "fuzz-extract-XXXXXX").string();
+        if (mkdtemp(Template.data()) == nullptr)
+            std::abort();
+        Root = Template;
+        Archive = Root / "archive.dat";
+        Target = Root / "one" / "two" / "target";
+    }
+    ~Workspace() {
+        std::error_code Ignored;
+        fs::remove_all(Root, Ignored);
+    }
+};
+
+Workspace& Space() {
+    static Workspace Instance;
+    return Instance;
+}
+
+bool IsAllowed(const Workspace& W, const fs::path& Path) {
+    if (Path == W.Archive)
+        return true;
+    const fs::path Relative = Path.lexically_relative(W.Target);
+    return Relative.empty() || *Relative.begin() != "..";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+    Workspace& W = Space();
+    fs::remove_all(W.Target);
+    // A sub-folder, so that entries naming it get written.
+    fs::create_directories(W.Target / "sub");
+    {
+        UniqueFile Archive(std::fopen(W.Archive.string().c_str(), "wb"));
+        if (!Archive || std::fwrite(Data, 1, Size, Archive.get()) != Size)
+            std::abort();
+    }
+    try {
+        ExtractArchive(W.Archive.string(), W.Target.string());
+    } catch (const EArchiveError&) {
+    }
+    for (const fs::directory_entry& Item : fs::recursive_directory_iterator(W.Root)) {
+        if (!Item.is_directory() && !IsAllowed(W, Item.path())) {
+            std::fprintf(stderr, "written outside the target: %s\n", Item.path().string().c_str());
+            std::abort();
+        }
+    }
+    return 0;
+}
