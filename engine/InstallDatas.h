@@ -1,0 +1,56 @@
+#pragma once
+
+// Everything that describes the one installation this program performs. Process-wide: the pages and
+// the installation run read and write these variables directly, on the one user-interface thread.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TPicture;
+
+// Optional tasks.
+extern bool SetStartPage;
+extern bool CreateDesktopIcon;
+extern bool AssociateExtension;
+extern bool PlayMusic;
+
+extern std::string ProductName;
+extern std::string ProgramFolder;
+extern std::string SettingsFolder;
+extern std::string StartMenuFolder;
+extern std::string ExeName;
+extern std::string HomePage;
+extern std::string Extension;
+extern std::string SourceFolder;
+extern std::string LicenseFile;
+extern std::string CurrentUser;
+
+extern const char* const MusicPageAddress;
+
+struct TButtonState {
+    std::string Caption;
+    bool Enabled = false;
+};
+
+// Element 0 is the Back button, element 1 the Next button.
+using TPageButtons = std::array<TButtonState, 2>;
+
+// One row per wizard page; row 0 exists from initialisation and is never shown.
+extern std::vector<TPageButtons> PageStates;
+
+// Set by the main window: after a row of PageStates was replaced, and after a complete installation.
+extern std::function<void()> OnPageStateChanged;
+extern std::function<void()> OnInstalled;
+
+// The background every page shows; owned by the main window.
+extern TPicture* PageBackground;
+
+void InitInstallSettings();
+void ReleaseInstallSettings();
+
+int AddPageButtons(const std::string& BackCaption, const std::string& NextCaption, bool BackEnabled,
+                   bool NextEnabled);
+void SetPageButtons(int Index, const std::string& BackCaption, const std::string& NextCaption,
+                    bool BackEnabled, bool NextEnabled);

@@ -1,0 +1,10 @@
+#pragma once
+
+// The product's own constants. The addresses are under a reserved domain so that tests and demos never
+// open a real site; a release build for the maker sets its own here.
+namespace Product {
+inline constexpr char Name[] = "Quorvel";
+inline constexpr char Maker[] = "Braxhollow";
+inline constexpr char HomePage[] = "www.braxhollow.example";
+inline constexpr char MusicPageAddress[] = "http://video.braxhollow.example/quorvel-celebration";
+} // namespace Product

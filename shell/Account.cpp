@@ -1,0 +1,28 @@
+#include "InstallAccessories.h"
+
+#include <lmcons.h>
+#include <windows.h>
+
+std::string GetCurrentUserName() {
+    char name[UNLEN + 1];
+    DWORD size = sizeof name;
+    if (!GetUserNameA(name, &size) || size == 0)
+        return {};
+    // The reported size counts the terminating NUL, which is not part of the name.
+    return std::string(name, size - 1);
+}
+
+bool IsAdministrator() {
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                                  0, 0, &administrators))
+        return false;
+    // The system's check looks at the thread's token when it impersonates, the process's otherwise, and
+    // counts only a membership in force: a deny-only group (a filtered token) is not a membership.
+    BOOL member = FALSE;
+    if (!CheckTokenMembership(nullptr, administrators, &member))
+        member = FALSE;
+    FreeSid(administrators);
+    return member != FALSE;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The program's dealings with the Windows shell and registry: folder and account lookups, and the
+// actions that change the user's desktop environment. Strings are 8-bit text in the system code page.
+
+#include <string>
+
+enum TShellFolderKind {
+    sfDesktop = 0,
+    sfStartMenu = 1,
+    sfPrograms = 2,
+    sfStartup = 3,
+    sfPersonal = 4,
+    sfAppData = 5,
+    sfFonts = 6,
+    sfSendTo = 7,
+    sfRecent = 8,
+    sfFavorites = 9,
+    sfCache = 10,
+    sfCookies = 11,
+    sfHistory = 12,
+    sfNetHood = 13,
+    sfPrintHood = 14,
+    sfTemplates = 15,
+    sfLocalAppData = 16,
+    sfWindows = 17,
+    sfSystem = 18,
+    sfTemp = 19,
+    sfSystemDrive = 20,
+    sfProgramFiles = 21,
+    sfCommonFiles = 22,
+    sfConfigPath = 23,
+    sfDevicePath = 24,
+    sfMediaPath = 25,
+    sfWallPaperDir = 26,
+};
+
+// Lookups. Registry keys are only read: a lookup never creates or changes anything.
+std::string GetShellFolder(TShellFolderKind Kind);
+std::string GetProfilesRoot();
+std::string GetProgramFilesDir();
+std::string GetCurrentUserName();
+bool IsAdministrator();

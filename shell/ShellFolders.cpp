@@ -1,0 +1,74 @@
+#include "InstallAccessories.h"
+#include "Registry.h"
+
+#include <windows.h>
+
+namespace {
+
+const char UserShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char MachineFoldersKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+const char* const UserValueNames[] = {
+    "Desktop", "Start Menu", "Programs", "Startup",   "Personal",  "AppData",   "Fonts",     "SendTo",       "Recent",
+    "Favorites", "Cache",    "Cookies",  "History",   "NetHood",   "PrintHood", "Templates", "Local AppData",
+};
+
+const char* const MachineValueNames[] = {
+    "ProgramFilesDir", "CommonFilesDir", "ConfigPath", "DevicePath", "MediaPath", "WallPaperDir",
+};
+
+// Asks a GetXxxA-style call twice: once for the size it needs, once for the text.
+template <typename Call>
+std::string SystemText(Call call) {
+    std::string text(MAX_PATH, '\0');
+    for (;;) {
+        UINT length = call(text.data(), static_cast<UINT>(text.size()));
+        if (length == 0)
+            return {};
+        if (length < text.size()) {
+            text.resize(length);
+            return text;
+        }
+        text.resize(length + 1);
+    }
+}
+
+std::string SystemFolder(TShellFolderKind kind) {
+    switch (kind) {
+    case sfWindows:
+        return SystemText([](char* buffer, UINT size) { return GetWindowsDirectoryA(buffer, size); });
+    case sfSystem:
+        return SystemText([](char* buffer, UINT size) { return GetSystemDirectoryA(buffer, size); });
+    case sfTemp:
+        return SystemText(
+            [](char* buffer, UINT size) { return static_cast<UINT>(GetTempPathA(size, buffer)); });
+    default:
+        return SystemFolder(sfSystem).substr(0, 2);
+    }
+}
+
+} // namespace
+
+std::string GetShellFolder(TShellFolderKind Kind) {
+    std::string folder;
+    if (Kind >= sfDesktop && Kind <= sfLocalAppData)
+        folder = ReadStringValue(OpenKeyReadOnly(HKEY_CURRENT_USER, UserShellFoldersKey), UserValueNames[Kind]);
+    else if (Kind >= sfWindows && Kind <= sfSystemDrive)
+        folder = SystemFolder(Kind);
+    else if (Kind >= sfProgramFiles && Kind <= sfWallPaperDir)
+        folder = ReadStringValue(OpenKeyReadOnly(HKEY_LOCAL_MACHINE, MachineFoldersKey),
+                                 MachineValueNames[Kind - sfProgramFiles]);
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
+std::string GetProfilesRoot() {
+    const std::string appData = GetShellFolder(sfAppData);
+    std::size_t first = appData.find('\\');
+    std::size_t second = first == std::string::npos ? first : appData.find('\\', first + 1);
+    // Fewer than two separators names no profiles root.
+    return second == std::string::npos ? std::string() : appData.substr(0, second + 1);
+}
+
+std::string GetProgramFilesDir() { return GetShellFolder(sfProgramFiles); }
