@@ -4,16 +4,17 @@
 #include "ArchiveNames.h"
 
 #include <algorithm>
+#include <utility>
 
 ArchiveReader::ArchiveReader(const std::string& ArchivePath)
     : Path_(ArchivePath), File_(std::fopen(ArchivePath.c_str(), "rb")) {
     if (!File_)
         throw EArchiveError(FileErrorMessage("Cannot open file", ArchivePath));
-    if (inflateInit(&Stream_) != Z_OK)
+    Input_.resize(InputBlockSize);
+    Window_.resize(OutputChunkSize);
+    if (inflateBackInit(&Stream_, 15, Window_.data()) != Z_OK)
         throw EArchiveError("Error");
     Inflater_.reset(&Stream_);
-    Input_.resize(InputBlockSize);
-    Output_.resize(OutputChunkSize);
     EntriesLeft_ = std::max(ReadInt32(), 0);
 }
 
@@ -44,47 +45,77 @@ void ArchiveReader::ReadData(const Sink& Consume) {
     if (!DataPending_)
         return;
     DataPending_ = false;
-    if (inflateReset(&Stream_) != Z_OK)
+    ReadZlibHeader();
+    Consume_ = &Consume;
+    Remaining_ = Current_.Size;
+    Adler_ = adler32(0, nullptr, 0);
+    TooLong_ = false;
+    const int Result = inflateBack(&Stream_, Pull, this, Push, this);
+    if (SinkError_)
+        std::rethrow_exception(std::exchange(SinkError_, nullptr));
+    if (TooLong_)
+        ThrowCorrupt("the data of \"" + Current_.Name + "\" is longer than its size of " +
+                     std::to_string(Current_.Size) + " bytes");
+    if (Result == Z_BUF_ERROR || (Result == Z_STREAM_END && Remaining_ > 0))
+        throw EArchiveError("Stream read error");
+    if (Result != Z_STREAM_END)
         throw EArchiveError("Error");
-    std::int64_t Remaining = Current_.Size;
-    unsigned char Excess = 0;
-    for (;;) {
-        if (Stream_.avail_in == 0) {
-            const std::size_t Read = std::fread(Input_.data(), 1, Input_.size(), File_.get());
-            if (Read == 0)
-                throw EArchiveError("Stream read error");
-            Stream_.next_in = Input_.data();
-            Stream_.avail_in = static_cast<uInt>(Read);
-        }
-        // Once Size bytes are out, one spare byte of room shows whether the stream holds more.
-        const bool Complete = Remaining == 0;
-        Stream_.next_out = Complete ? &Excess : Output_.data();
-        Stream_.avail_out =
-            Complete ? 1u : static_cast<uInt>(std::min<std::int64_t>(Remaining, OutputChunkSize));
-        const uInt Room = Stream_.avail_out;
-        const int Result = inflate(&Stream_, Z_NO_FLUSH);
-        if (Result != Z_OK && Result != Z_STREAM_END && Result != Z_BUF_ERROR)
-            throw EArchiveError("Error");
-        const std::size_t Produced = Room - Stream_.avail_out;
-        if (Produced > 0) {
-            if (Complete)
-                ThrowCorrupt("the data of \"" + Current_.Name + "\" is longer than its size of " +
-                             std::to_string(Current_.Size) + " bytes");
-            Consume(Output_.data(), Produced);
-            Remaining -= static_cast<std::int64_t>(Produced);
-        }
-        if (Result == Z_STREAM_END) {
-            if (Remaining > 0)
-                throw EArchiveError("Stream read error");
-            break;
-        }
-        // With input and room both left, no progress means the data is not a stream zlib can go on with.
-        if (Result == Z_BUF_ERROR && Stream_.avail_in > 0)
-            throw EArchiveError("Error");
-    }
+    CheckAdlerTrailer();
     if (Stream_.avail_in > 0 && !SeekRelative(File_.get(), -static_cast<std::int64_t>(Stream_.avail_in)))
         throw EArchiveError("Stream read error");
     Stream_.avail_in = 0;
+}
+
+// inflateBack is C: the callbacks report failures through their results, never by throwing.
+unsigned ArchiveReader::Pull(void* Self, z_const unsigned char** Data) {
+    auto& Reader = *static_cast<ArchiveReader*>(Self);
+    *Data = Reader.Input_.data();
+    return static_cast<unsigned>(
+        std::fread(Reader.Input_.data(), 1, Reader.Input_.size(), Reader.File_.get()));
+}
+
+int ArchiveReader::Push(void* Self, unsigned char* Data, unsigned Length) {
+    auto& Reader = *static_cast<ArchiveReader*>(Self);
+    const std::size_t Wanted = static_cast<std::size_t>(std::min<std::int64_t>(Length, Reader.Remaining_));
+    try {
+        if (Wanted > 0)
+            (*Reader.Consume_)(Data, Wanted);
+    } catch (...) {
+        Reader.SinkError_ = std::current_exception();
+        return 1;
+    }
+    Reader.Remaining_ -= static_cast<std::int64_t>(Wanted);
+    Reader.Adler_ = adler32(Reader.Adler_, Data, Length);
+    Reader.TooLong_ = Wanted < Length;
+    return Reader.TooLong_ ? 1 : 0;
+}
+
+unsigned char ArchiveReader::NextStreamByte() {
+    if (Stream_.avail_in == 0) {
+        Stream_.avail_in = Pull(this, &Stream_.next_in);
+        if (Stream_.avail_in == 0)
+            throw EArchiveError("Stream read error");
+    }
+    --Stream_.avail_in;
+    return *Stream_.next_in++;
+}
+
+// inflateBack reads raw deflate data, so the two-byte zlib header is checked here as inflate would.
+void ArchiveReader::ReadZlibHeader() {
+    const unsigned Method = NextStreamByte();
+    const unsigned Flags = NextStreamByte();
+    const bool IsDeflate = (Method & 0x0f) == Z_DEFLATED && (Method >> 4) <= 7;
+    const bool NeedsDictionary = (Flags & 0x20) != 0;
+    if (!IsDeflate || NeedsDictionary || (Method << 8 | Flags) % 31 != 0)
+        throw EArchiveError("Error");
+}
+
+void ArchiveReader::CheckAdlerTrailer() {
+    uLong Stored = 0;
+    for (int I = 0; I < 4; ++I)
+        Stored = Stored << 8 | NextStreamByte();
+    if (Stored != Adler_)
+        throw EArchiveError("Error");
 }
 
 std::int32_t ArchiveReader::ReadInt32() {

@@ -164,7 +164,7 @@ TEST_F(ExtractArchiveTest, SizesAndStreamsThatDoNotAgree) {
          EntryBytes("a", 6, NoTrailer),
          "Stream read error",
          {{"a", "abcdef"}}},
-        {"wrong Adler-32", EntryBytes("a", 6, BadTrailer), "Error", {{"a", ""}}},
+        {"wrong Adler-32", EntryBytes("a", 6, BadTrailer), "Error", {{"a", "abcdef"}}},
         {"not a zlib header", EntryBytes("a", 6, BadHeader), "Error", {{"a", ""}}},
         {"preset dictionary", EntryBytes("a", 6, NeedsDictionary), "Error", {{"a", ""}}},
         {"no stream at all", EntryBytes("a", 6, ""), "Stream read error", {{"a", ""}}},
