@@ -1,0 +1,259 @@
+// Measures ExtractArchive against plain zlib inflate of the same streams into files, and the peak memory
+// of the extraction. Usage: bench_extract [SIZE[K|M|G]] [FOLDER]   (default 256M, a temporary folder)
+
+#include "Compression.h"
+#include "StdioFile.h"
+#include "payload_writer.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Level = 6;
+constexpr int Rounds = 5;
+
+struct Entry {
+    std::string Name;
+    std::int32_t Size;
+    std::int64_t StreamOffset;
+};
+
+struct Random {
+    std::uint64_t State;
+    std::uint32_t Next() {
+        State = State * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<std::uint32_t>(State >> 32);
+    }
+};
+
+std::uint64_t ParseSize(const std::string& Text) {
+    std::size_t End = 0;
+    std::uint64_t Value = std::stoull(Text, &End);
+    const std::string Unit = Text.substr(End);
+    if (Unit == "K" || Unit == "k")
+        Value <<= 10;
+    else if (Unit == "M" || Unit == "m")
+        Value <<= 20;
+    else if (Unit == "G" || Unit == "g")
+        Value <<= 30;
+    else if (!Unit.empty())
+        throw std::invalid_argument("unknown size unit \"" + Unit + "\"");
+    return Value;
+}
+
+// File sizes spread evenly on a log scale from 1 KiB to 16 MiB, adding up to Total.
+std::vector<std::int32_t> PlanSizes(std::uint64_t Total) {
+    Random R{42};
+    std::vector<std::int32_t> Sizes;
+    while (Total > 0) {
+        const std::uint64_t Size = std::min<std::uint64_t>(Total, std::uint64_t{1024} << (R.Next() % 15));
+        Sizes.push_back(static_cast<std::int32_t>(Size));
+        Total -= Size;
+    }
+    return Sizes;
+}
+
+// Data like a product's files: half text, a third structured binary, the rest incompressible.
+PayloadWriter::Source MakeSource(std::size_t Index, std::int32_t Size) {
+    static const char* const Words[] = {"install ", "Quorvel ", "folder ", "the ", "of ",     "setup ",
+                                        "\r\n",     "value=",   "0x00 ",   "a ",   "archive "};
+    const int Kind = static_cast<int>(Index % 6);
+    return [Kind, Left = static_cast<std::size_t>(Size), R = Random{Index + 1},
+            Pending = std::string()](unsigned char* Buffer, std::size_t Capacity) mutable {
+        const std::size_t Length = std::min(Left, Capacity);
+        for (std::size_t I = 0; I < Length; ++I) {
+            if (Kind < 3) {
+                if (Pending.empty())
+                    Pending = Words[R.Next() % std::size(Words)];
+                Buffer[I] = static_cast<unsigned char>(Pending.back());
+                Pending.pop_back();
+            } else if (Kind < 5) {
+                const std::uint32_t V = R.Next();
+                Buffer[I] = static_cast<unsigned char>((V >> 29) == 0 ? V : (I & 0x3f) ^ (V >> 30));
+            } else {
+                Buffer[I] = static_cast<unsigned char>(R.Next() >> 24);
+            }
+        }
+        Left -= Length;
+        return Length;
+    };
+}
+
+std::vector<Entry> MakeArchive(const fs::path& Path, std::uint64_t Total) {
+    const std::vector<std::int32_t> Sizes = PlanSizes(Total);
+    PayloadWriter Writer(Path.string(), static_cast<std::int32_t>(Sizes.size()), Level);
+    std::vector<Entry> Entries;
+    for (std::size_t I = 0; I < Sizes.size(); ++I) {
+        const std::string Name = "file" + std::to_string(I) + ".bin";
+        Entries.push_back({Name, Sizes[I], Writer.Add(Name, Sizes[I], MakeSource(I, Sizes[I]))});
+    }
+    Writer.Finish();
+    return Entries;
+}
+
+// The baseline: each stream inflated by zlib straight into its file, through large buffers.
+void PlainInflate(const fs::path& Archive, const std::vector<Entry>& Entries, const fs::path& Folder) {
+    constexpr std::size_t BufferSize = 256 * 1024;
+    std::vector<unsigned char> Input(BufferSize);
+    std::vector<unsigned char> Output(BufferSize);
+    UniqueFile File(std::fopen(Archive.c_str(), "rb"));
+    if (!File)
+        throw std::runtime_error("cannot open the archive");
+    for (const Entry& E : Entries) {
+        if (fseeko(File.get(), E.StreamOffset, SEEK_SET) != 0)
+            throw std::runtime_error("seek failed");
+        UniqueFile Out(std::fopen((Folder / E.Name).c_str(), "wb"));
+        z_stream Stream{};
+        inflateInit(&Stream);
+        int Result = Z_OK;
+        while (Result != Z_STREAM_END) {
+            if (Stream.avail_in == 0) {
+                Stream.avail_in = static_cast<uInt>(std::fread(Input.data(), 1, Input.size(), File.get()));
+                Stream.next_in = Input.data();
+            }
+            Stream.next_out = Output.data();
+            Stream.avail_out = static_cast<uInt>(Output.size());
+            Result = inflate(&Stream, Z_NO_FLUSH);
+            if (Result != Z_OK && Result != Z_STREAM_END)
+                throw std::runtime_error("inflate failed");
+            const std::size_t Produced = Output.size() - Stream.avail_out;
+            if (std::fwrite(Output.data(), 1, Produced, Out.get()) != Produced)
+                throw std::runtime_error("write failed");
+        }
+        inflateEnd(&Stream);
+    }
+}
+
+long StatusKiB(const char* Field) {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind(Field, 0) == 0)
+            return std::atol(Line.c_str() + std::string(Field).size());
+    return -1;
+}
+
+double CpuSeconds() {
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    const auto Seconds = [](const timeval& T) { return static_cast<double>(T.tv_sec) + T.tv_usec / 1e6; };
+    return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
+}
+
+struct Measurement {
+    double Seconds;
+    double CpuSeconds;
+    long StartKiB; // resident size when the child began
+    long PeakKiB;  // highest resident size of the child
+};
+
+// Runs Work in a child process, so that its peak memory is its own.
+Measurement InChild(const std::function<void()>& Work) {
+    int Pipe[2];
+    if (pipe(Pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t Child = fork();
+    if (Child == 0) {
+        Measurement M{0, 0, StatusKiB("VmRSS:"), 0};
+        const double CpuStart = CpuSeconds();
+        const auto Start = std::chrono::steady_clock::now();
+        Work();
+        M.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        M.CpuSeconds = CpuSeconds() - CpuStart;
+        M.PeakKiB = StatusKiB("VmHWM:");
+        _exit(write(Pipe[1], &M, sizeof M) == static_cast<ssize_t>(sizeof M) ? 0 : 1);
+    }
+    close(Pipe[1]);
+    Measurement M{};
+    const bool Got = read(Pipe[0], &M, sizeof M) == static_cast<ssize_t>(sizeof M);
+    close(Pipe[0]);
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    if (!Got || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+        throw std::runtime_error("the measured run failed");
+    return M;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::uint64_t Total = argc > 1 ? ParseSize(argv[1]) : std::uint64_t{256} << 20;
+        fs::path Folder;
+        if (argc > 2) {
+            Folder = argv[2];
+            fs::create_directories(Folder);
+        } else {
+            std::string Template = (fs::temp_directory_path() / "bench-extract-XXXXXX").string();
+            if (mkdtemp(Template.data()) == nullptr)
+                throw std::runtime_error("cannot make a temporary folder");
+            Folder = Template;
+        }
+        const fs::path Archive = Folder / "bench.dat";
+        const fs::path Output = Folder / "out";
+
+        std::printf("making %.1f MiB of data into %s ...\n", static_cast<double>(Total) / (1 << 20),
+                    Archive.c_str());
+        std::fflush(stdout);
+        const std::vector<Entry> Entries = MakeArchive(Archive, Total);
+        std::printf("archive: %zu files, %.1f MiB compressed at zlib level %d\n", Entries.size(),
+                    static_cast<double>(fs::file_size(Archive)) / (1 << 20), Level);
+
+        const auto Fresh = [&] {
+            fs::remove_all(Output);
+            fs::create_directory(Output);
+        };
+        double PlainSeconds = 1e9;
+        double ExtractSeconds = 1e9;
+        double PlainCpu = 1e9;
+        double ExtractCpu = 1e9;
+        Measurement Peak{0, 0, 0, 0};
+        for (int Round = 0; Round < Rounds; ++Round) {
+            Fresh();
+            const Measurement P = InChild([&] { PlainInflate(Archive, Entries, Output); });
+            PlainSeconds = std::min(PlainSeconds, P.Seconds);
+            PlainCpu = std::min(PlainCpu, P.CpuSeconds);
+            Fresh();
+            const Measurement E = InChild([&] { ExtractArchive(Archive.string(), Output.string()); });
+            ExtractSeconds = std::min(ExtractSeconds, E.Seconds);
+            ExtractCpu = std::min(ExtractCpu, E.CpuSeconds);
+            if (E.PeakKiB - E.StartKiB > Peak.PeakKiB - Peak.StartKiB)
+                Peak = E;
+        }
+        fs::remove_all(Output);
+
+        const double MiB = static_cast<double>(Total) / (1 << 20);
+        // CPU time is shown too: it is steadier than wall time on a busy machine.
+        std::printf("                    wall time     CPU time  (best of %d, MiB of output per second)\n",
+                    Rounds);
+        std::printf("plain zlib inflate: %9.1f %12.1f\n", MiB / PlainSeconds, MiB / PlainCpu);
+        std::printf("ExtractArchive:     %9.1f %12.1f\n", MiB / ExtractSeconds, MiB / ExtractCpu);
+        std::printf("ratio:              %9.3f %12.3f\n", PlainSeconds / ExtractSeconds,
+                    PlainCpu / ExtractCpu);
+        std::printf("peak memory of ExtractArchive: %ld KiB above the process at start (VmHWM %ld KiB)\n",
+                    Peak.PeakKiB - Peak.StartKiB, Peak.PeakKiB);
+        if (argc <= 2)
+            fs::remove_all(Folder);
+        return 0;
+    } catch (const std::exception& Error) {
+        std::fprintf(stderr, "bench_extract: %s\n", Error.what());
+        return 1;
+    }
+}
