@@ -54,3 +54,10 @@ int AddPageButtons(const std::string& BackCaption, const std::string& NextCaptio
                    bool NextEnabled);
 void SetPageButtons(int Index, const std::string& BackCaption, const std::string& NextCaption,
                     bool BackEnabled, bool NextEnabled);
+
+// The whole installation, from the settings: folders, both archives, the chosen tasks, the program group
+// with its two links and setup.log. Stops at the first failure; nothing done so far is undone.
+void RunInstallation();
+
+// Writes the fourteen-line setup.log into ProgramFolder, which must end with "\".
+void WriteSetupLog();

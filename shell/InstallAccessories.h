@@ -41,3 +41,23 @@ std::string GetProfilesRoot();
 std::string GetProgramFilesDir();
 std::string GetCurrentUserName();
 bool IsAdministrator();
+
+// Actions. Registry failures raise "Failed to set data for '<value>'" or "Failed to create key <key>".
+
+// Creates the program group under the user's Start Menu Programs folder (one level). True when the
+// Programs folder itself does not exist.
+bool CreateProgramsFolder(const std::string& FolderName);
+
+// Saves <Programs>\<FolderName>\<LinkName>.lnk. True when the group folder did not exist or the save
+// failed with E_FAIL; other save failures are not reported.
+bool CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName, const std::string& TargetPath,
+                             const std::string& WorkingDir);
+
+// Saves <desktop>\<LinkName>.lnk, working in the target's folder. The save's outcome is not examined.
+void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName);
+
+void RegisterFileAssociation(const std::string& Extension, const std::string& ExePath);
+void SetBrowserStartPage(const std::string& Address);
+
+// Opens a file, program or web address through the shell; a target that cannot be opened is ignored.
+void ShellOpen(const std::string& Target);

@@ -12,6 +12,27 @@ RegKey OpenKeyReadOnly(HKEY root, const std::string& path) {
     return key;
 }
 
+RegKey OpenKeyForWriting(HKEY root, const std::string& path, bool create) {
+    RegKey key;
+    LONG status = create ? RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                                           key.put(), nullptr)
+                         : RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | KEY_WRITE, key.put());
+    if (status != ERROR_SUCCESS)
+        key.reset();
+    return key;
+}
+
+void CreateKey(HKEY root, const std::string& path) {
+    if (!OpenKeyForWriting(root, path, true))
+        throw std::runtime_error(Format("Failed to create key %s", path));
+}
+
+void WriteStringValue(const RegKey& key, const std::string& name, const std::string& value) {
+    if (!key || RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                               static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
+        throw std::runtime_error(Format("Failed to set data for '%s'", name));
+}
+
 std::string ReadStringValue(const RegKey& key, const std::string& name) {
     if (!key)
         return {};

@@ -15,6 +15,15 @@ using RegKey = UniqueHandle<RegKeyTraits>;
 // An open that fails gives an empty key; the failure shows when the key is used.
 RegKey OpenKeyReadOnly(HKEY root, const std::string& path);
 
+// Opens a key for writing values, creating it (and its parents) when create is set.
+RegKey OpenKeyForWriting(HKEY root, const std::string& path, bool create);
+
+// Creates the key, or raises "Failed to create key <path>".
+void CreateKey(HKEY root, const std::string& path);
+
+// A plain string value; raises "Failed to set data for '<name>'" when the key is not open or the write fails.
+void WriteStringValue(const RegKey& key, const std::string& name, const std::string& value);
+
 // The string value (plain or expandable, unexpanded) up to its first NUL; empty when the key is not
 // open or the value is absent. Any other value type raises "Invalid data type for '<name>'".
 std::string ReadStringValue(const RegKey& key, const std::string& name);

@@ -1,0 +1,110 @@
+#include "InstallDatas.h"
+
+#include "Compression.h"
+#include "InstallAccessories.h"
+#include "Text.h"
+
+#include <cctype>
+#include <stdexcept>
+#include <windows.h>
+
+namespace {
+
+const std::size_t MaxLogPath = 259;
+
+void EndWithSeparator(std::string& folder) {
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+}
+
+bool HasDrive(const std::string& path) {
+    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+bool IsFullPath(const std::string& path) {
+    if (HasDrive(path))
+        return path.size() >= 3 && path[2] == '\\';
+    // \\server\share\...
+    if (path.rfind("\\\\", 0) != 0)
+        return false;
+    std::size_t server = path.find('\\', 2);
+    return server != std::string::npos && server > 2 && server + 1 < path.size() && path[server + 1] != '\\';
+}
+
+// Everything that would otherwise make the run create files in the wrong place, refused before anything
+// is created.
+void CheckSettings() {
+    if (ProgramFolder.empty())
+        throw std::runtime_error("The destination folder is empty. Please choose the folder to install " +
+                                 ProductName + " into.");
+    if (!IsFullPath(ProgramFolder))
+        throw std::runtime_error("The destination folder \"" + ProgramFolder +
+                                 "\" is not a full path. Please enter a folder that begins with a drive "
+                                 "(such as C:\\) or a network share (such as \\\\server\\share\\).");
+    if (SourceFolder.empty())
+        throw std::runtime_error("The folder that holds Setup.dat and Uninstaller.dat is not known.");
+    if (SettingsFolder.empty())
+        throw std::runtime_error("The settings folder is empty.");
+    std::string logPath = ProgramFolder;
+    EndWithSeparator(logPath);
+    logPath += "setup.log";
+    if (logPath.size() > MaxLogPath)
+        throw std::runtime_error("The destination folder is too long: \"" + logPath + "\" has " +
+                                 std::to_string(logPath.size()) + " characters, more than " +
+                                 std::to_string(MaxLogPath) + ". Please choose a shorter folder.");
+}
+
+// Creates the folder and all its missing parents; failures show later, when the folder is used.
+void ForceDirectories(const std::string& folder) {
+    std::size_t start = 0;
+    if (folder.rfind("\\\\", 0) == 0) {
+        // The server and share of a UNC path exist or not; only the folders below them are made.
+        std::size_t server = folder.find('\\', 2);
+        start = server == std::string::npos ? std::string::npos : folder.find('\\', server + 1);
+        if (start == std::string::npos)
+            start = folder.size();
+    } else if (HasDrive(folder)) {
+        start = 2;
+    }
+    for (std::size_t end = folder.find('\\', start + 1); end != std::string::npos; end = folder.find('\\', end + 1))
+        CreateDirectoryA(folder.substr(0, end).c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+}
+
+} // namespace
+
+void RunInstallation() {
+    CheckSettings();
+    EndWithSeparator(ProgramFolder);
+    EndWithSeparator(SourceFolder);
+    EndWithSeparator(SettingsFolder);
+
+    // The settings go to the program's drive; a path without a drive letter keeps its own.
+    if (HasDrive(ProgramFolder) && HasDrive(SettingsFolder) && SettingsFolder[0] != ProgramFolder[0])
+        SettingsFolder[0] = ProgramFolder[0];
+
+    ForceDirectories(ProgramFolder);
+    ForceDirectories(SettingsFolder);
+    WriteSetupLog();
+
+    ExtractArchive(SourceFolder + "Setup.dat", ProgramFolder);
+    ExtractArchive(SourceFolder + "Uninstaller.dat", ProgramFolder);
+
+    const std::string exePath = ProgramFolder + ExeName;
+    if (SetStartPage)
+        SetBrowserStartPage(HomePage);
+    if (CreateDesktopIcon)
+        CreateDesktopShortcut(exePath, Wide(ProductName));
+    if (AssociateExtension)
+        RegisterFileAssociation(Extension, exePath);
+    CreateProgramsFolder(StartMenuFolder);
+    CreateStartMenuShortcut(ProductName, StartMenuFolder, exePath, ProgramFolder);
+    CreateStartMenuShortcut("Uninstall " + ProductName, StartMenuFolder, ProgramFolder + "Uninstaller.exe",
+                            ProgramFolder);
+    WriteSetupLog();
+
+    if (OnInstalled)
+        OnInstalled();
+    if (PlayMusic)
+        ShellOpen(MusicPageAddress);
+}

@@ -1,0 +1,126 @@
+#include "Format.h"
+#include "InstallAccessories.h"
+#include "Registry.h"
+#include "Text.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <stdexcept>
+#include <windows.h>
+#include <wrl/client.h>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+bool FolderExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// COM for the length of one operation; a thread that already has it keeps its own.
+class ComScope {
+public:
+    ComScope() : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComScope() {
+        if (initialized_)
+            CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    bool initialized_;
+};
+
+std::string SystemMessage(HRESULT result) {
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = text ? text : "Error " + std::to_string(static_cast<unsigned long>(result));
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+struct LinkObject {
+    ComPtr<IShellLinkA> link;
+    ComPtr<IPersistFile> file;
+};
+
+LinkObject CreateShellLink() {
+    ComPtr<IUnknown> object;
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&object));
+    if (FAILED(result)) {
+        wchar_t classId[40] = {};
+        StringFromGUID2(CLSID_ShellLink, classId, 40);
+        throw std::runtime_error(Format("%s, ClassID: %s", SystemMessage(result), Narrow(classId)));
+    }
+    LinkObject shellLink;
+    if (FAILED(object.As(&shellLink.link)) || FAILED(object.As(&shellLink.file)))
+        throw std::runtime_error("Interface not supported");
+    return shellLink;
+}
+
+// The user's Start Menu Programs folder as the shell folders key records it, without a trailing "\".
+// Where the key or value is missing or empty, the shell's own Programs folder of the user.
+std::string ProgramsFolder() {
+    std::string folder = ReadStringValue(
+        OpenKeyReadOnly(HKEY_CURRENT_USER, "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
+        "Programs");
+    if (!folder.empty())
+        return folder;
+    wchar_t* known = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Programs, 0, nullptr, &known)))
+        folder = Narrow(known);
+    CoTaskMemFree(known);
+    if (folder.empty())
+        throw std::runtime_error("Cannot find the Start Menu Programs folder");
+    return folder;
+}
+
+std::string FolderOf(const std::string& path) {
+    std::size_t end = path.find_last_of("\\:");
+    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+std::string DesktopDirectory() {
+    LPITEMIDLIST items = nullptr;
+    char path[MAX_PATH + 1] = {};
+    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOPDIRECTORY, &items)))
+        SHGetPathFromIDListA(items, path);
+    CoTaskMemFree(items);
+    return path;
+}
+
+} // namespace
+
+bool CreateProgramsFolder(const std::string& FolderName) {
+    const std::string programs = ProgramsFolder();
+    const bool programsMissing = !FolderExists(programs);
+    CreateDirectoryA((programs + "\\" + FolderName).c_str(), nullptr);
+    return programsMissing;
+}
+
+bool CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName, const std::string& TargetPath,
+                             const std::string& WorkingDir) {
+    ComScope com;
+    LinkObject shellLink = CreateShellLink();
+    shellLink.link->SetArguments("");
+    shellLink.link->SetPath(TargetPath.c_str());
+    shellLink.link->SetWorkingDirectory(WorkingDir.c_str());
+
+    const std::string group = ProgramsFolder() + "\\" + FolderName;
+    const bool groupMissing = !FolderExists(group);
+    HRESULT saved = shellLink.file->Save(Wide(group + "\\" + LinkName + ".lnk").c_str(), FALSE);
+    return groupMissing || saved == E_FAIL;
+}
+
+void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName) {
+    ComScope com;
+    LinkObject shellLink = CreateShellLink();
+    shellLink.link->SetPath(TargetPath.c_str());
+    shellLink.link->SetWorkingDirectory(FolderOf(TargetPath).c_str());
+    shellLink.file->Save((Wide(DesktopDirectory()) + L"\\" + LinkName + L".lnk").c_str(), FALSE);
+}

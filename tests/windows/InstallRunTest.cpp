@@ -1,0 +1,255 @@
+#include "InstallAccessories.h"
+#include "InstallDatas.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
+
+namespace {
+
+const char MainKey[] = "Software\\Microsoft\\Internet Explorer\\Main";
+
+std::string Desktop() {
+    char desktop[MAX_PATH + 1] = {};
+    SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
+    return desktop;
+}
+
+std::string Payload(char seed, std::size_t size) {
+    std::string data(size, '\0');
+    unsigned state = static_cast<unsigned char>(seed);
+    for (char& c : data) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>((state >> 16) % 7 == 0 ? state >> 8 : 'a' + state % 3);
+    }
+    return data;
+}
+
+std::string StartPage() {
+    char value[256] = "<missing>";
+    DWORD size = sizeof value;
+    RegGetValueA(HKEY_CURRENT_USER, MainKey, "Start Page", RRF_RT_REG_SZ, nullptr, value, &size);
+    return value;
+}
+
+bool KeyExists(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// An installation into a temporary folder from archives made by the payload tool, with the tests' own
+// program group and the URL recorder as browser.
+class InstallRunTest : public testing::Test {
+protected:
+    TempFolder temp;
+    ScopedUrlRecorder browser;
+    ScopedRegistryValue startPage{HKEY_CURRENT_USER, MainKey, "Start Page"};
+    const std::string source = temp.Path() + "\\source";
+    const std::string group = "Quorvel Run Test " + std::to_string(GetCurrentProcessId());
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Quorvel.exe", Payload('q', 300000)},
+        {"readme.txt", "Quorvel\r\n"},
+        {"empty.dat", ""},
+        {"Uninstaller.exe", Payload('u', 70000)},
+    };
+    int installed = 0;
+
+    void SetUp() override {
+        const std::string payload = temp.Path() + "\\payload";
+        CreateDirectoryA(payload.c_str(), nullptr);
+        CreateDirectoryA(source.c_str(), nullptr);
+        for (const auto& [name, data] : files)
+            WriteFile(payload + "\\" + name, data);
+        MakeArchive(source + "\\Setup.dat", payload, {"Quorvel.exe", "readme.txt", "empty.dat"});
+        MakeArchive(source + "\\Uninstaller.dat", payload, {"Uninstaller.exe"});
+        startPage.SetString("about:blank");
+
+        InitInstallSettings();
+        ProgramFolder = temp.Path() + "\\Program Files\\Braxhollow\\Quorvel";
+        SettingsFolder = temp.Path() + "\\All Users\\Application Data\\Braxhollow\\Quorvel";
+        SourceFolder = source;
+        StartMenuFolder = group;
+        OnInstalled = [this] { ++installed; };
+    }
+
+    void TearDown() override {
+        OnInstalled = nullptr;
+        ReleaseInstallSettings();
+        RemoveTree(GroupPath());
+        DeleteFileA(DesktopLink().c_str());
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, ".xxx");
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, ".xxx");
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, "xxxfile");
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, "xxxfile");
+    }
+
+    std::string GroupPath() const { return GetShellFolder(sfPrograms) + group; }
+    static std::string DesktopLink() { return Desktop() + "\\Quorvel.lnk"; }
+
+    std::string ExpectedLog(const std::string& program, const std::string& settings, const char* associated) const {
+        return "Program Name:\r\nQuorvel\r\nProgram folder:\r\n" + program + "\r\nSettings folder:\r\n" + settings +
+               "\r\nExtension:\r\nxxx\r\nIs extension associated:\r\n" + associated + "\r\nStart menu folder:\r\n" +
+               group + "\r\nCurrent user:\r\n" + GetCurrentUserName() + "\r\n";
+    }
+
+    void ExpectFilesAndLinks(const std::string& program) const {
+        for (const auto& [name, data] : files)
+            EXPECT_EQ(ReadFile(program + name), data) << name;
+        const LinkDetails product = ReadLink(GroupPath() + "\\Quorvel.lnk");
+        EXPECT_EQ(product.target, program + "Quorvel.exe");
+        EXPECT_EQ(product.workingDirectory, program);
+        EXPECT_EQ(product.arguments, "");
+        const LinkDetails uninstall = ReadLink(GroupPath() + "\\Uninstall Quorvel.lnk");
+        EXPECT_EQ(uninstall.target, program + "Uninstaller.exe");
+        EXPECT_EQ(uninstall.workingDirectory, program);
+        EXPECT_EQ(uninstall.arguments, "");
+    }
+};
+
+TEST_F(InstallRunTest, DefaultSettingsInstallFilesLinksLogAndDefaultTasks) {
+    const std::string program = ProgramFolder + "\\";
+    const std::string settings = SettingsFolder + "\\";
+    RunInstallation();
+
+    ExpectFilesAndLinks(program);
+    EXPECT_EQ(ReadFile(program + "setup.log"), ExpectedLog(program, settings, "0"));
+    EXPECT_TRUE(Exists(settings));
+    const LinkDetails desktop = ReadLink(DesktopLink());
+    EXPECT_EQ(desktop.target, program + "Quorvel.exe");
+    EXPECT_EQ(desktop.workingDirectory, program);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".xxx"));
+    EXPECT_EQ(StartPage(), "about:blank");
+    EXPECT_EQ(installed, 1);
+    EXPECT_EQ(browser.Opened(true), std::vector<std::string>{MusicPageAddress});
+}
+
+class OptionalTasksTest : public InstallRunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(OptionalTasksTest, AreAllPerformedOrAllLeftOut) {
+    const bool on = GetParam();
+    SetStartPage = CreateDesktopIcon = AssociateExtension = PlayMusic = on;
+    RunInstallation();
+    const std::string program = ProgramFolder;
+
+    ExpectFilesAndLinks(program);
+    EXPECT_EQ(ReadFile(program + "setup.log"), ExpectedLog(program, SettingsFolder, on ? "-1" : "0"));
+    EXPECT_EQ(Exists(DesktopLink()), on);
+    EXPECT_EQ(StartPage(), on ? "www.braxhollow.example" : "about:blank");
+    EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, ".xxx"), on);
+    if (on) {
+        char value[512] = {};
+        DWORD size = sizeof value;
+        RegGetValueA(HKEY_CLASSES_ROOT, ".xxx", nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
+        EXPECT_STREQ(value, "xxxfile");
+        size = sizeof value;
+        RegGetValueA(HKEY_CLASSES_ROOT, "xxxfile\\DefaultIcon", nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
+        EXPECT_EQ(std::string(value), program + "Quorvel.exe,0");
+        size = sizeof value;
+        RegGetValueA(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command", nullptr, RRF_RT_REG_SZ, nullptr, value,
+                     &size);
+        EXPECT_EQ(std::string(value), "\"" + program + "Quorvel.exe\" \"%1\"");
+    }
+    EXPECT_EQ(browser.Opened(on).size(), on ? 1u : 0u);
+    EXPECT_EQ(installed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllOnAllOff, OptionalTasksTest, testing::Bool());
+
+TEST_F(InstallRunTest, SettingsFolderMovesToTheProgramFoldersDrive) {
+    const std::string tail = "\\Quorvel Tests " + std::to_string(GetCurrentProcessId()) + "\\Quorvel";
+    ProgramFolder = "D:" + tail;
+    SettingsFolder = "C:\\users\\Public" + tail + " Settings";
+    RunInstallation();
+
+    EXPECT_EQ(ProgramFolder, "D:" + tail + "\\");
+    EXPECT_EQ(SettingsFolder, "D:\\users\\Public" + tail + " Settings\\");
+    EXPECT_TRUE(Exists(SettingsFolder));
+    EXPECT_EQ(ReadFile(ProgramFolder + "setup.log"), ExpectedLog(ProgramFolder, SettingsFolder, "0"));
+    RemoveTree("D:\\Quorvel Tests " + std::to_string(GetCurrentProcessId()));
+    RemoveTree("D:\\users");
+}
+
+TEST_F(InstallRunTest, AProgramFolderEndingInASeparatorKeepsOne) {
+    const std::string program = ProgramFolder + "\\";
+    ProgramFolder = program;
+    RunInstallation();
+    EXPECT_EQ(ProgramFolder, program);
+    EXPECT_EQ(ReadFile(program + "setup.log"), ExpectedLog(program, SettingsFolder, "0"));
+}
+
+std::string ErrorOf(void (*action)()) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+TEST_F(InstallRunTest, AMissingArchiveStopsAfterTheLog) {
+    DeleteFileA((source + "\\Setup.dat").c_str());
+    const std::string error = ErrorOf(RunInstallation);
+    EXPECT_EQ(error.rfind("Cannot open file \"" + source + "\\Setup.dat\". ", 0), 0u) << error;
+    EXPECT_TRUE(Exists(ProgramFolder + "setup.log"));
+    EXPECT_FALSE(Exists(GroupPath()));
+    EXPECT_FALSE(Exists(DesktopLink()));
+    EXPECT_EQ(installed, 0);
+    EXPECT_TRUE(browser.Opened(false).empty());
+}
+
+TEST_F(InstallRunTest, ACorruptArchiveStopsTheRun) {
+    const std::string archive = ReadFile(source + "\\Uninstaller.dat");
+    WriteFile(source + "\\Uninstaller.dat", archive.substr(0, archive.size() / 2));
+    EXPECT_EQ(ErrorOf(RunInstallation), "Stream read error");
+    EXPECT_EQ(ReadFile(ProgramFolder + "Quorvel.exe"), files[0].second) << "files already written stay";
+    EXPECT_FALSE(Exists(GroupPath()));
+    EXPECT_EQ(installed, 0);
+}
+
+TEST_F(InstallRunTest, AProgramFolderThatCannotBeMadeFailsAtTheLog) {
+    ProgramFolder = "Q:\\No Such Drive\\Quorvel";
+    EXPECT_EQ(ErrorOf(RunInstallation), "Invalid filename");
+    EXPECT_EQ(installed, 0);
+}
+
+TEST_F(InstallRunTest, UnusableFoldersAreRefusedBeforeAnythingIsMade) {
+    const std::string longFolder = temp.Path() + "\\" + std::string(249 - temp.Path().size(), 'x');
+    const struct {
+        std::string program;
+        std::string source;
+        std::string error;
+    } cases[] = {
+        {"", source, "The destination folder is empty."},
+        {"Braxhollow\\Quorvel", source, "is not a full path."},
+        {"C:Quorvel", source, "is not a full path."},
+        {"\\Quorvel", source, "is not a full path."},
+        {"\\\\server", source, "is not a full path."},
+        {"\\\\server\\\\share", source, "is not a full path."},
+        {temp.Path() + "\\Quorvel", "", "Setup.dat and Uninstaller.dat is not known."},
+        {longFolder, source, "more than 259."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        ProgramFolder = c.program;
+        SourceFolder = c.source;
+        const std::string settings = SettingsFolder;
+        const std::string error = ErrorOf(RunInstallation);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(SettingsFolder, settings) << "the settings are not touched";
+        EXPECT_FALSE(Exists(temp.Path() + "\\All Users"));
+        EXPECT_FALSE(Exists(temp.Path() + "\\Quorvel"));
+        EXPECT_FALSE(Exists(longFolder));
+    }
+    ProgramFolder = longFolder.substr(0, longFolder.size() - 1);
+    SourceFolder = source;
+    const std::string error = ErrorOf(RunInstallation);
+    EXPECT_EQ(error.find("more than 259"), std::string::npos) << "259 characters are allowed";
+    EXPECT_EQ((ProgramFolder + "setup.log").size(), 259u);
+    EXPECT_TRUE(Exists(ProgramFolder + "setup.log"));
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+#include "InstallAccessories.h"
+#include "TestSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <stdexcept>
+#include <windows.h>
+
+namespace {
+
+const char ShellFoldersKey[] = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+std::string ProgramsValue() { return GetShellFolder(sfPrograms); }
+
+std::string KnownProgramsFolder() {
+    wchar_t* known = nullptr;
+    EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Programs, 0, nullptr, &known), S_OK);
+    char narrow[MAX_PATH + 1] = {};
+    WideCharToMultiByte(CP_ACP, 0, known, -1, narrow, sizeof narrow, nullptr, nullptr);
+    CoTaskMemFree(known);
+    return narrow;
+}
+
+std::string DefaultValue(HKEY root, const std::string& path) {
+    char value[512] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueA(root, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return "<missing>";
+    return value;
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+// A program group of the tests' own, removed at the end.
+class ShellActionsTest : public testing::Test {
+protected:
+    const std::string group = "Quorvel Shell Test " + std::to_string(GetCurrentProcessId());
+    std::string groupPath() const { return ProgramsValue() + group; }
+    void TearDown() override {
+        RemoveTree(groupPath());
+        RemoveTree(KnownProgramsFolder() + "\\" + group);
+    }
+};
+
+TEST_F(ShellActionsTest, ProgramsFolderGroupIsMadeOnceAndReportsOnlyAMissingProgramsFolder) {
+    ASSERT_FALSE(Exists(groupPath()));
+    EXPECT_FALSE(CreateProgramsFolder(group));
+    EXPECT_TRUE(Exists(groupPath()));
+    WriteFile(groupPath() + "\\kept.txt", "kept");
+    EXPECT_FALSE(CreateProgramsFolder(group)) << "an existing group";
+    EXPECT_EQ(ReadFile(groupPath() + "\\kept.txt"), "kept");
+}
+
+TEST_F(ShellActionsTest, AMissingProgramsFolderIsReportedAndNotCreated) {
+    TempFolder temp;
+    ScopedRegistryValue programs(HKEY_CURRENT_USER, ShellFoldersKey, "Programs");
+    programs.SetString(temp.Path() + "\\Missing Programs");
+    EXPECT_TRUE(CreateProgramsFolder(group));
+    EXPECT_FALSE(Exists(temp.Path() + "\\Missing Programs"));
+    EXPECT_TRUE(CreateStartMenuShortcut("Link", group, "C:\\Target.exe", "C:\\"));
+}
+
+TEST_F(ShellActionsTest, WithoutAProgramsValueTheShellsProgramsFolderIsUsed) {
+    char drive[MAX_PATH + 1] = {};
+    GetCurrentDirectoryA(sizeof drive, drive);
+    const std::string atDriveRoot = std::string(drive, 2) + "\\" + group;
+
+    ScopedRegistryValue programs(HKEY_CURRENT_USER, ShellFoldersKey, "Programs");
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty value" : "no value");
+        if (empty)
+            programs.SetString("");
+        else
+            programs.Delete();
+        EXPECT_FALSE(CreateProgramsFolder(group));
+        EXPECT_FALSE(CreateStartMenuShortcut("Link", group, "C:\\Target.exe", "C:\\"));
+        EXPECT_TRUE(Exists(KnownProgramsFolder() + "\\" + group + "\\Link.lnk"));
+        EXPECT_FALSE(Exists(atDriveRoot));
+        RemoveTree(KnownProgramsFolder() + "\\" + group);
+    }
+
+    programs.SetDword(7);
+    EXPECT_EQ(ErrorOf([&] { CreateProgramsFolder(group); }), "Invalid data type for 'Programs'");
+}
+
+TEST_F(ShellActionsTest, StartMenuShortcutPointsAtItsTargetAndWorkingFolder) {
+    EXPECT_TRUE(CreateStartMenuShortcut("Before Group", group, "C:\\Quorvel\\Quorvel.exe", "C:\\Quorvel\\"))
+        << "the group does not exist yet";
+    EXPECT_FALSE(Exists(groupPath() + "\\Before Group.lnk"));
+
+    CreateProgramsFolder(group);
+    EXPECT_FALSE(
+        CreateStartMenuShortcut("Uninstall Quorvel", group, "C:\\Quorvel\\Uninstaller.exe", "C:\\Quorvel\\"));
+    const LinkDetails link = ReadLink(groupPath() + "\\Uninstall Quorvel.lnk");
+    EXPECT_EQ(link.target, "C:\\Quorvel\\Uninstaller.exe");
+    EXPECT_EQ(link.workingDirectory, "C:\\Quorvel\\");
+    EXPECT_EQ(link.arguments, "");
+}
+
+TEST(DesktopShortcutTest, WorksInTheFolderOfItsTarget) {
+    char desktop[MAX_PATH + 1] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE));
+    const std::string linkPath = std::string(desktop) + "\\Quorvel Desktop Test.lnk";
+    CreateDesktopShortcut("C:\\Program Files\\Braxhollow\\Quorvel\\Quorvel.exe", L"Quorvel Desktop Test");
+    const LinkDetails link = ReadLink(linkPath);
+    DeleteFileA(linkPath.c_str());
+    EXPECT_EQ(link.target, "C:\\Program Files\\Braxhollow\\Quorvel\\Quorvel.exe");
+    EXPECT_EQ(link.workingDirectory, "C:\\Program Files\\Braxhollow\\Quorvel\\");
+    EXPECT_EQ(link.arguments, "");
+}
+
+TEST(FileAssociationTest, RegistersTheTypeItsIconAndItsOpenCommand) {
+    const std::string exe = "C:\\Program Files\\Braxhollow\\Quorvel\\Quorvel.exe";
+    RegisterFileAssociation("qvtest", exe);
+    EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, ".qvtest"), "qvtestfile");
+    EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, "qvtestfile\\DefaultIcon"), exe + ",0");
+    EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, "qvtestfile\\shell\\open\\command"), "\"" + exe + "\" \"%1\"");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ".qvtest");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "qvtestfile");
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, ".qvtest");
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, "qvtestfile");
+}
+
+TEST(BrowserStartPageTest, WritesTheAddressUnchangedIntoAnExistingKeyOnly) {
+    const char mainKey[] = "Software\\Microsoft\\Internet Explorer\\Main";
+    {
+        ScopedRegistryValue startPage(HKEY_CURRENT_USER, mainKey, "Start Page");
+        SetBrowserStartPage("www.braxhollow.example");
+        char value[256] = {};
+        DWORD size = sizeof value;
+        ASSERT_EQ(RegGetValueA(HKEY_CURRENT_USER, mainKey, "Start Page", RRF_RT_REG_SZ, nullptr, value, &size),
+                  ERROR_SUCCESS);
+        EXPECT_STREQ(value, "www.braxhollow.example");
+    }
+    ScopedEmptyRoot noKeys(HKEY_CURRENT_USER);
+    EXPECT_EQ(ErrorOf([] { SetBrowserStartPage("www.braxhollow.example"); }),
+              "Failed to set data for 'Start Page'");
+    HKEY created = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, mainKey, 0, KEY_READ, &created), ERROR_SUCCESS);
+}
+
+TEST(ShellOpenTest, HandsTheAddressToTheRegisteredHandler) {
+    ScopedUrlRecorder browser;
+    ShellOpen("http://video.braxhollow.example/quorvel-celebration");
+    EXPECT_EQ(browser.Opened(true), std::vector<std::string>{"http://video.braxhollow.example/quorvel-celebration"});
+}
+
+} // namespace

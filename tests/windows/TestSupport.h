@@ -1,0 +1,53 @@
+#pragma once
+
+#include "RegistryFixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A fresh folder under the temporary folder, removed with everything in it at the end of the test.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder, without a trailing "\".
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+bool Exists(const std::string& path);
+void RemoveTree(const std::string& path);
+
+// Runs a program and returns its exit code.
+int Run(const std::string& commandLine);
+
+// Makes a payload archive of the given files of a folder with the vendor's payload tool.
+void MakeArchive(const std::string& archive, const std::string& folder, const std::vector<std::string>& names);
+
+struct LinkDetails {
+    std::string target;
+    std::string workingDirectory;
+    std::string arguments;
+};
+LinkDetails ReadLink(const std::string& linkPath);
+
+// Makes the URL recorder the handler of http addresses for the life of the test.
+class ScopedUrlRecorder {
+public:
+    ScopedUrlRecorder();
+    // The addresses opened so far; waits a while for the first one when expectOne is set.
+    std::vector<std::string> Opened(bool expectOne) const;
+
+private:
+    TempFolder folder_;
+    std::string record_;
+    ScopedRegistryValue command_;
+};
