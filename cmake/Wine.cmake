@@ -1,9 +1,14 @@
 # Windows programs run under 64-bit Wine in a prefix and home private to this build tree.
-set(QUORVEL_WINE_ROOT "${CMAKE_BINARY_DIR}/wine")
-file(MAKE_DIRECTORY "${QUORVEL_WINE_ROOT}")
-configure_file(cmake/wine-run.sh.in "${CMAKE_BINARY_DIR}/wine-run" @ONLY
-  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Makes RUNNER, a script that runs Windows programs under Wine with its prefix and home below ROOT.
+function(quorvel_wine_runner runner root)
+  set(QUORVEL_WINE_ROOT "${root}")
+  file(MAKE_DIRECTORY "${root}")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/wine-run.sh.in" "${runner}" @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endfunction()
+
 set(QUORVEL_WINE_RUN "${CMAKE_BINARY_DIR}/wine-run")
+quorvel_wine_runner("${QUORVEL_WINE_RUN}" "${CMAKE_BINARY_DIR}/wine")
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(CMAKE_CROSSCOMPILING_EMULATOR "${QUORVEL_WINE_RUN}")
 else()
@@ -18,3 +23,6 @@ if(QUORVEL_RUN_TESTS)
   set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
   set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 endif()
+
+# The main job's demonstration prefix, apart from the tests'.
+quorvel_wine_runner("${CMAKE_BINARY_DIR}/demo-run" "${CMAKE_BINARY_DIR}/demo-wine")

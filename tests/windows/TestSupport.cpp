@@ -26,11 +26,15 @@ std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 TempFolder::TempFolder() {
     char temp[MAX_PATH + 1] = {};
     GetTempPathA(sizeof temp, temp);
-    static int counter = 0;
-    path_ = std::string(temp) + "quorvel-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(++counter);
-    RemoveTree(path_);
-    EXPECT_TRUE(CreateDirectoryA(path_.c_str(), nullptr)) << path_;
+    // Process ids come round again quickly under Wine, and a folder of an earlier test may linger.
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        path_ = std::string(temp) + "quorvel-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(GetTickCount()) + "-" + std::to_string(++counter);
+        if (CreateDirectoryA(path_.c_str(), nullptr))
+            return;
+    }
+    ADD_FAILURE() << "cannot make a temporary folder like " << path_;
 }
 
 TempFolder::~TempFolder() { RemoveTree(path_); }

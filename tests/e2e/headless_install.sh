@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A complete installation, run without any window in a fresh Wine prefix, checked from outside: the
+# files, setup.log byte for byte, the links through lnkinfo, the registry through reg.exe, the page
+# the browser was asked to open.
+#   headless_install.sh WORK WINE_RUN PAYLOAD_EXE HEADLESS_INSTALL_EXE URL_RECORDER_EXE
+set -euo pipefail
+work=$1 run=$2 payload=$3 install=$4 recorder=$5
+
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$(dirname "$run")/e2e-wine/prefix
+home=$(dirname "$prefix")/home
+"$run" --stop
+rm -rf "$work" "$prefix" "$home"
+mkdir -p "$work/stage" "$work/source"
+trap '"$run" --stop' EXIT
+"$run" --start
+
+head -c 300000 /dev/urandom >"$work/stage/Quorvel.exe"
+printf 'Quorvel\r\n' >"$work/stage/readme.txt"
+: >"$work/stage/empty.dat"
+head -c 70000 /dev/urandom >"$work/stage/Uninstaller.exe"
+"$run" "$payload" create "$(winpath "$work/source/Setup.dat")" -C "$(winpath "$work/stage")" \
+  Quorvel.exe readme.txt empty.dat
+"$run" "$payload" create "$(winpath "$work/source/Uninstaller.dat")" -C "$(winpath "$work/stage")" Uninstaller.exe
+
+# The browser is a recorder: nothing real is opened.
+"$run" reg.exe add 'HKCR\http\shell\open\command' /ve /f \
+  /d "\"$(winpath "$recorder")\" \"$(winpath "$work/opened.txt")\" \"%1\"" >/dev/null
+
+(cd "$work/source" && "$run" "$install" --associate --start-page)
+
+program="$prefix/drive_c/Program Files/Braxhollow/Quorvel"
+for name in Quorvel.exe readme.txt empty.dat Uninstaller.exe; do
+  cmp "$work/stage/$name" "$program/$name" || fail "$name differs"
+done
+[ "$(cd "$program" && ls | sort | tr '\n' ' ')" = "Quorvel.exe Uninstaller.exe empty.dat readme.txt setup.log " ] ||
+  fail "unexpected files: $(ls "$program")"
+[ -d "$prefix/drive_c/users/All Users/Application Data/Braxhollow/Quorvel" ] || fail "no settings folder"
+
+printf '%s\r\n' "Program Name:" "Quorvel" "Program folder:" 'C:\Program Files\Braxhollow\Quorvel\' \
+  "Settings folder:" 'C:\users\All Users\Application Data\Braxhollow\Quorvel\' "Extension:" "xxx" \
+  "Is extension associated:" "-1" "Start menu folder:" "Quorvel" "Current user:" "$(id -un)" >"$work/setup.log"
+cmp "$work/setup.log" "$program/setup.log" || fail "setup.log differs"
+
+link_field() { # INFO FIELD
+  sed -n "s/^[[:space:]]*$2[[:space:]]*: \(.*\)$/\1/p" <<<"$1"
+}
+check_link() { # LINK TARGET
+  [ -f "$1" ] || fail "no link $1"
+  local info
+  info=$(lnkinfo "$1")
+  [ "$(link_field "$info" "Local path")" = "$2" ] || fail "$1 does not point at $2: $info"
+  [ "$(link_field "$info" "Working directory")" = 'C:\Program Files\Braxhollow\Quorvel\' ] ||
+    fail "$1 has the wrong working directory: $info"
+  [ -z "$(link_field "$info" "Command line arguments")" ] || fail "$1 has arguments: $info"
+}
+group="$prefix/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel"
+check_link "$group/Quorvel.lnk" 'C:\Program Files\Braxhollow\Quorvel\Quorvel.exe'
+check_link "$group/Uninstall Quorvel.lnk" 'C:\Program Files\Braxhollow\Quorvel\Uninstaller.exe'
+check_link "$prefix/drive_c/users/$(id -un)/Desktop/Quorvel.lnk" 'C:\Program Files\Braxhollow\Quorvel\Quorvel.exe'
+
+query() { "$run" reg.exe query "$@" | tr -d '\r'; }
+query 'HKCR\.xxx' /ve | grep -q 'REG_SZ *xxxfile$' || fail "no .xxx association"
+query 'HKCR\xxxfile\DefaultIcon' /ve | grep -qF 'C:\Program Files\Braxhollow\Quorvel\Quorvel.exe,0' ||
+  fail "no icon"
+query 'HKCR\xxxfile\shell\open\command' /ve |
+  grep -qF '"C:\Program Files\Braxhollow\Quorvel\Quorvel.exe" "%1"' || fail "no open command"
+query 'HKCU\Software\Microsoft\Internet Explorer\Main' /v 'Start Page' |
+  grep -q 'REG_SZ *www.braxhollow.example$' || fail "no start page"
+
+for _ in $(seq 100); do [ -s "$work/opened.txt" ] && break; sleep 0.2; done
+[ "$(tr -d '\r' <"$work/opened.txt")" = "http://video.braxhollow.example/quorvel-celebration" ] ||
+  fail "the browser was asked for: $(cat "$work/opened.txt" 2>/dev/null)"
+echo "headless installation: every check passed"

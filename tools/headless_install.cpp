@@ -1,0 +1,53 @@
+// Runs the installation without any window, from the built-in settings and the archives in the current
+// folder: for demonstrations and end-to-end checks of what an installation leaves behind.
+#include "InstallDatas.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace {
+
+const char Usage[] = "usage: headless_install [--program-folder DIR] [--start-menu NAME] [--associate]\n"
+                     "                        [--start-page] [--no-desktop-icon] [--no-music]\n";
+
+bool ApplyOption(int argc, char** argv, int& i) {
+    const std::string option = argv[i];
+    if (option == "--associate")
+        AssociateExtension = true;
+    else if (option == "--start-page")
+        SetStartPage = true;
+    else if (option == "--no-desktop-icon")
+        CreateDesktopIcon = false;
+    else if (option == "--no-music")
+        PlayMusic = false;
+    else if (option == "--program-folder" && i + 1 < argc)
+        ProgramFolder = argv[++i];
+    else if (option == "--start-menu" && i + 1 < argc)
+        StartMenuFolder = argv[++i];
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        InitInstallSettings();
+        for (int i = 1; i < argc; ++i) {
+            if (!ApplyOption(argc, argv, i)) {
+                std::fputs(Usage, stderr);
+                return 2;
+            }
+        }
+        OnInstalled = [] { std::printf("Installed %s into %s\n", ProductName.c_str(), ProgramFolder.c_str()); };
+        RunInstallation();
+        ReleaseInstallSettings();
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
