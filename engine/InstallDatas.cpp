@@ -3,8 +3,8 @@
 #include "InstallAccessories.h"
 #include "Product.h"
 
-#include <stdexcept>
 #include <windows.h>
+#include <stdexcept>
 
 bool SetStartPage = false;
 bool CreateDesktopIcon = true;

@@ -4,9 +4,9 @@
 #include "InstallAccessories.h"
 #include "Text.h"
 
+#include <windows.h>
 #include <cctype>
 #include <stdexcept>
-#include <windows.h>
 
 namespace {
 
@@ -66,7 +66,8 @@ void ForceDirectories(const std::string& folder) {
     } else if (HasDrive(folder)) {
         start = 2;
     }
-    for (std::size_t end = folder.find('\\', start + 1); end != std::string::npos; end = folder.find('\\', end + 1))
+    for (std::size_t end = folder.find('\\', start + 1); end != std::string::npos;
+         end = folder.find('\\', end + 1))
         CreateDirectoryA(folder.substr(0, end).c_str(), nullptr);
     CreateDirectoryA(folder.c_str(), nullptr);
 }

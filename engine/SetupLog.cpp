@@ -2,8 +2,8 @@
 
 #include "UniqueHandle.h"
 
-#include <stdexcept>
 #include <windows.h>
+#include <stdexcept>
 
 namespace {
 
@@ -51,8 +51,9 @@ void WriteSetupLog() {
         "Current user:",
         CurrentUser,
     };
-    UniqueHandle<FileTraits> file(CreateFileA((ProgramFolder + "setup.log").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle<FileTraits> file(CreateFileA((ProgramFolder + "setup.log").c_str(), GENERIC_WRITE,
+                                              FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                              nullptr));
     if (!file)
         RaiseFileError(GetLastError());
     for (const std::string& line : lines) {

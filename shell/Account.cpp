@@ -1,7 +1,7 @@
 #include "InstallAccessories.h"
 
-#include <lmcons.h>
 #include <windows.h>
+#include <lmcons.h>
 
 std::string GetCurrentUserName() {
     char name[UNLEN + 1];
@@ -15,8 +15,8 @@ std::string GetCurrentUserName() {
 bool IsAdministrator() {
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                  0, 0, &administrators))
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0,
+                                  0, 0, 0, 0, &administrators))
         return false;
     // The system's check looks at the thread's token when it impersonates, the process's otherwise, and
     // counts only a membership in force: a deny-only group (a filtered token) is not a membership.

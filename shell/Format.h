@@ -4,8 +4,7 @@
 #include <string_view>
 
 // Fills the "%s" placeholders of a message in order, as the runtime's formatted messages do.
-template <typename... Args>
-std::string Format(std::string_view pattern, const Args&... args) {
+template <typename... Args> std::string Format(std::string_view pattern, const Args&... args) {
     std::string result;
     const std::string_view values[] = {std::string_view(args)..., {}};
     std::size_t next = 0;

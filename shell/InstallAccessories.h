@@ -50,8 +50,8 @@ bool CreateProgramsFolder(const std::string& FolderName);
 
 // Saves <Programs>\<FolderName>\<LinkName>.lnk. True when the group folder did not exist or the save
 // failed with E_FAIL; other save failures are not reported.
-bool CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName, const std::string& TargetPath,
-                             const std::string& WorkingDir);
+bool CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName,
+                             const std::string& TargetPath, const std::string& WorkingDir);
 
 // Saves <desktop>\<LinkName>.lnk, working in the target's folder. The save's outcome is not examined.
 void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName);

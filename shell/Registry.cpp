@@ -28,8 +28,9 @@ void CreateKey(HKEY root, const std::string& path) {
 }
 
 void WriteStringValue(const RegKey& key, const std::string& name, const std::string& value) {
-    if (!key || RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                               static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
+    if (!key ||
+        RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
         throw std::runtime_error(Format("Failed to set data for '%s'", name));
 }
 
@@ -40,8 +41,8 @@ std::string ReadStringValue(const RegKey& key, const std::string& name) {
     for (;;) {
         DWORD type = 0;
         auto size = static_cast<DWORD>(data.size());
-        LONG status =
-            RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+        LONG status = RegQueryValueExA(key.get(), name.c_str(), nullptr, &type,
+                                       reinterpret_cast<BYTE*>(data.data()), &size);
         if (status == ERROR_MORE_DATA) {
             data.resize(size + 1);
             continue;

@@ -2,8 +2,8 @@
 
 #include "UniqueHandle.h"
 
-#include <string>
 #include <windows.h>
+#include <string>
 
 struct RegKeyTraits {
     using Handle = HKEY;

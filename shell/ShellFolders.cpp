@@ -9,8 +9,9 @@ const char UserShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion
 const char MachineFoldersKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
 const char* const UserValueNames[] = {
-    "Desktop", "Start Menu", "Programs", "Startup",   "Personal",  "AppData",   "Fonts",     "SendTo",       "Recent",
-    "Favorites", "Cache",    "Cookies",  "History",   "NetHood",   "PrintHood", "Templates", "Local AppData",
+    "Desktop", "Start Menu", "Programs",  "Startup",   "Personal",      "AppData",
+    "Fonts",   "SendTo",     "Recent",    "Favorites", "Cache",         "Cookies",
+    "History", "NetHood",    "PrintHood", "Templates", "Local AppData",
 };
 
 const char* const MachineValueNames[] = {
@@ -18,8 +19,7 @@ const char* const MachineValueNames[] = {
 };
 
 // Asks a GetXxxA-style call twice: once for the size it needs, once for the text.
-template <typename Call>
-std::string SystemText(Call call) {
+template <typename Call> std::string SystemText(Call call) {
     std::string text(MAX_PATH, '\0');
     for (;;) {
         UINT length = call(text.data(), static_cast<UINT>(text.size()));
@@ -52,7 +52,8 @@ std::string SystemFolder(TShellFolderKind kind) {
 std::string GetShellFolder(TShellFolderKind Kind) {
     std::string folder;
     if (Kind >= sfDesktop && Kind <= sfLocalAppData)
-        folder = ReadStringValue(OpenKeyReadOnly(HKEY_CURRENT_USER, UserShellFoldersKey), UserValueNames[Kind]);
+        folder =
+            ReadStringValue(OpenKeyReadOnly(HKEY_CURRENT_USER, UserShellFoldersKey), UserValueNames[Kind]);
     else if (Kind >= sfWindows && Kind <= sfSystemDrive)
         folder = SystemFolder(Kind);
     else if (Kind >= sfProgramFiles && Kind <= sfWallPaperDir)
@@ -71,4 +72,6 @@ std::string GetProfilesRoot() {
     return second == std::string::npos ? std::string() : appData.substr(0, second + 1);
 }
 
-std::string GetProgramFilesDir() { return GetShellFolder(sfProgramFiles); }
+std::string GetProgramFilesDir() {
+    return GetShellFolder(sfProgramFiles);
+}

@@ -3,10 +3,10 @@
 #include "Registry.h"
 #include "Text.h"
 
+#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 #include <stdexcept>
-#include <windows.h>
 #include <wrl/client.h>
 
 using Microsoft::WRL::ComPtr;
@@ -20,7 +20,7 @@ bool FolderExists(const std::string& path) {
 
 // COM for the length of one operation; a thread that already has it keeps its own.
 class ComScope {
-public:
+  public:
     ComScope() : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
     ~ComScope() {
         if (initialized_)
@@ -29,13 +29,14 @@ public:
     ComScope(const ComScope&) = delete;
     ComScope& operator=(const ComScope&) = delete;
 
-private:
+  private:
     bool initialized_;
 };
 
 std::string SystemMessage(HRESULT result) {
     char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string message = text ? text : "Error " + std::to_string(static_cast<unsigned long>(result));
     LocalFree(text);
@@ -67,7 +68,8 @@ LinkObject CreateShellLink() {
 // Where the key or value is missing or empty, the shell's own Programs folder of the user.
 std::string ProgramsFolder() {
     std::string folder = ReadStringValue(
-        OpenKeyReadOnly(HKEY_CURRENT_USER, "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
+        OpenKeyReadOnly(HKEY_CURRENT_USER,
+                        "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
         "Programs");
     if (!folder.empty())
         return folder;
@@ -103,8 +105,8 @@ bool CreateProgramsFolder(const std::string& FolderName) {
     return programsMissing;
 }
 
-bool CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName, const std::string& TargetPath,
-                             const std::string& WorkingDir) {
+bool CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName,
+                             const std::string& TargetPath, const std::string& WorkingDir) {
     ComScope com;
     LinkObject shellLink = CreateShellLink();
     shellLink.link->SetArguments("");

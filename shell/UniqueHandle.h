@@ -4,9 +4,8 @@
 
 // Owns one handle of any kind (registry key, file, GDI object, ...) and closes it exactly once.
 // Traits gives the handle type, its "no handle" value and how to close it.
-template <typename Traits>
-class UniqueHandle {
-public:
+template <typename Traits> class UniqueHandle {
+  public:
     using Handle = typename Traits::Handle;
 
     UniqueHandle() noexcept = default;
@@ -37,6 +36,6 @@ public:
             Traits::close(old);
     }
 
-private:
+  private:
     Handle handle_ = Traits::invalid();
 };

@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        OnInstalled = [] { std::printf("Installed %s into %s\n", ProductName.c_str(), ProgramFolder.c_str()); };
+        OnInstalled = [] {
+            std::printf("Installed %s into %s\n", ProductName.c_str(), ProgramFolder.c_str());
+        };
         RunInstallation();
         ReleaseInstallSettings();
         return 0;

@@ -1,9 +1,9 @@
 #include "InstallAccessories.h"
 #include "UniqueHandle.h"
 
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <lmcons.h>
-#include <windows.h>
 
 namespace {
 
@@ -17,7 +17,7 @@ using Token = UniqueHandle<TokenTraits>;
 // Puts a copy of the process token on the calling thread, with the Administrators group made deny-only,
 // as User Account Control does for a filtered token.
 class ScopedDenyOnlyAdministrators {
-public:
+  public:
     ScopedDenyOnlyAdministrators() {
         Token process, impersonation;
         EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, process.put()));
@@ -25,17 +25,17 @@ public:
                                      TokenImpersonation, impersonation.put()));
         SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
         PSID administrators = nullptr;
-        EXPECT_TRUE(AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
-                                             0, 0, 0, 0, 0, &administrators));
+        EXPECT_TRUE(AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                             DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators));
         SID_AND_ATTRIBUTES disable{administrators, 0};
-        EXPECT_TRUE(
-            CreateRestrictedToken(impersonation.get(), 0, 1, &disable, 0, nullptr, 0, nullptr, restricted_.put()));
+        EXPECT_TRUE(CreateRestrictedToken(impersonation.get(), 0, 1, &disable, 0, nullptr, 0, nullptr,
+                                          restricted_.put()));
         FreeSid(administrators);
         EXPECT_TRUE(SetThreadToken(nullptr, restricted_.get()));
     }
     ~ScopedDenyOnlyAdministrators() { RevertToSelf(); }
 
-private:
+  private:
     Token restricted_;
 };
 

@@ -2,9 +2,9 @@
 #include "InstallDatas.h"
 #include "TestSupport.h"
 
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
-#include <windows.h>
 
 namespace {
 
@@ -44,7 +44,7 @@ bool KeyExists(HKEY root, const std::string& path) {
 // An installation into a temporary folder from archives made by the payload tool, with the tests' own
 // program group and the URL recorder as browser.
 class InstallRunTest : public testing::Test {
-protected:
+  protected:
     TempFolder temp;
     ScopedUrlRecorder browser;
     ScopedRegistryValue startPage{HKEY_CURRENT_USER, MainKey, "Start Page"};
@@ -90,10 +90,11 @@ protected:
     std::string GroupPath() const { return GetShellFolder(sfPrograms) + group; }
     static std::string DesktopLink() { return Desktop() + "\\Quorvel.lnk"; }
 
-    std::string ExpectedLog(const std::string& program, const std::string& settings, const char* associated) const {
-        return "Program Name:\r\nQuorvel\r\nProgram folder:\r\n" + program + "\r\nSettings folder:\r\n" + settings +
-               "\r\nExtension:\r\nxxx\r\nIs extension associated:\r\n" + associated + "\r\nStart menu folder:\r\n" +
-               group + "\r\nCurrent user:\r\n" + GetCurrentUserName() + "\r\n";
+    std::string ExpectedLog(const std::string& program, const std::string& settings,
+                            const char* associated) const {
+        return "Program Name:\r\nQuorvel\r\nProgram folder:\r\n" + program + "\r\nSettings folder:\r\n" +
+               settings + "\r\nExtension:\r\nxxx\r\nIs extension associated:\r\n" + associated +
+               "\r\nStart menu folder:\r\n" + group + "\r\nCurrent user:\r\n" + GetCurrentUserName() + "\r\n";
     }
 
     void ExpectFilesAndLinks(const std::string& program) const {
@@ -146,11 +147,12 @@ TEST_P(OptionalTasksTest, AreAllPerformedOrAllLeftOut) {
         RegGetValueA(HKEY_CLASSES_ROOT, ".xxx", nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
         EXPECT_STREQ(value, "xxxfile");
         size = sizeof value;
-        RegGetValueA(HKEY_CLASSES_ROOT, "xxxfile\\DefaultIcon", nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
+        RegGetValueA(HKEY_CLASSES_ROOT, "xxxfile\\DefaultIcon", nullptr, RRF_RT_REG_SZ, nullptr, value,
+                     &size);
         EXPECT_EQ(std::string(value), program + "Quorvel.exe,0");
         size = sizeof value;
-        RegGetValueA(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command", nullptr, RRF_RT_REG_SZ, nullptr, value,
-                     &size);
+        RegGetValueA(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command", nullptr, RRF_RT_REG_SZ, nullptr,
+                     value, &size);
         EXPECT_EQ(std::string(value), "\"" + program + "Quorvel.exe\" \"%1\"");
     }
     EXPECT_EQ(browser.Opened(on).size(), on ? 1u : 0u);
@@ -179,15 +181,6 @@ TEST_F(InstallRunTest, AProgramFolderEndingInASeparatorKeepsOne) {
     RunInstallation();
     EXPECT_EQ(ProgramFolder, program);
     EXPECT_EQ(ReadFile(program + "setup.log"), ExpectedLog(program, SettingsFolder, "0"));
-}
-
-std::string ErrorOf(void (*action)()) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "<no error>";
 }
 
 TEST_F(InstallRunTest, AMissingArchiveStopsAfterTheLog) {

@@ -2,13 +2,13 @@
 #include "InstallDatas.h"
 #include "RegistryFixture.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 namespace {
 
 class InstallSettingsTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override {
         OnPageStateChanged = nullptr;
         ReleaseInstallSettings();
@@ -52,7 +52,8 @@ TEST_F(InstallSettingsTest, DefaultsComeFromTheMachine) {
 }
 
 TEST_F(InstallSettingsTest, WithoutProgramFilesTheProgramFolderIsRelative) {
-    ScopedRegistryValue value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir");
+    ScopedRegistryValue value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                              "ProgramFilesDir");
     value.Delete();
     InitInstallSettings();
     EXPECT_EQ(ProgramFolder, "Braxhollow\\Quorvel");

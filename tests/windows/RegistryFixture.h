@@ -1,13 +1,13 @@
 #pragma once
 
+#include <windows.h>
 #include <optional>
 #include <string>
 #include <vector>
-#include <windows.h>
 
 // Sets one registry value for the life of a test and puts back whatever was there before.
 class ScopedRegistryValue {
-public:
+  public:
     ScopedRegistryValue(HKEY root, std::string path, std::string name);
     ~ScopedRegistryValue();
     ScopedRegistryValue(const ScopedRegistryValue&) = delete;
@@ -18,7 +18,7 @@ public:
     void SetDword(DWORD value);
     void Delete();
 
-private:
+  private:
     struct Saved {
         DWORD type;
         std::vector<BYTE> data;
@@ -32,13 +32,13 @@ private:
 // Points a predefined root key (HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE) at an empty scratch key, so that
 // every key below it is missing, until the end of the test.
 class ScopedEmptyRoot {
-public:
+  public:
     explicit ScopedEmptyRoot(HKEY root);
     ~ScopedEmptyRoot();
     ScopedEmptyRoot(const ScopedEmptyRoot&) = delete;
     ScopedEmptyRoot& operator=(const ScopedEmptyRoot&) = delete;
 
-private:
+  private:
     HKEY root_;
     HKEY scratch_ = nullptr;
 };

@@ -1,18 +1,19 @@
 #include "InstallAccessories.h"
 #include "TestSupport.h"
 
-#include <functional>
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 #include <stdexcept>
-#include <windows.h>
 
 namespace {
 
 const char ShellFoldersKey[] = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-std::string ProgramsValue() { return GetShellFolder(sfPrograms); }
+std::string ProgramsValue() {
+    return GetShellFolder(sfPrograms);
+}
 
 std::string KnownProgramsFolder() {
     wchar_t* known = nullptr;
@@ -31,18 +32,9 @@ std::string DefaultValue(HKEY root, const std::string& path) {
     return value;
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "<no error>";
-}
-
 // A program group of the tests' own, removed at the end.
 class ShellActionsTest : public testing::Test {
-protected:
+  protected:
     const std::string group = "Quorvel Shell Test " + std::to_string(GetCurrentProcessId());
     std::string groupPath() const { return ProgramsValue() + group; }
     void TearDown() override {
@@ -137,8 +129,9 @@ TEST(BrowserStartPageTest, WritesTheAddressUnchangedIntoAnExistingKeyOnly) {
         SetBrowserStartPage("www.braxhollow.example");
         char value[256] = {};
         DWORD size = sizeof value;
-        ASSERT_EQ(RegGetValueA(HKEY_CURRENT_USER, mainKey, "Start Page", RRF_RT_REG_SZ, nullptr, value, &size),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegGetValueA(HKEY_CURRENT_USER, mainKey, "Start Page", RRF_RT_REG_SZ, nullptr, value, &size),
+            ERROR_SUCCESS);
         EXPECT_STREQ(value, "www.braxhollow.example");
     }
     ScopedEmptyRoot noKeys(HKEY_CURRENT_USER);
@@ -151,7 +144,8 @@ TEST(BrowserStartPageTest, WritesTheAddressUnchangedIntoAnExistingKeyOnly) {
 TEST(ShellOpenTest, HandsTheAddressToTheRegisteredHandler) {
     ScopedUrlRecorder browser;
     ShellOpen("http://video.braxhollow.example/quorvel-celebration");
-    EXPECT_EQ(browser.Opened(true), std::vector<std::string>{"http://video.braxhollow.example/quorvel-celebration"});
+    EXPECT_EQ(browser.Opened(true),
+              std::vector<std::string>{"http://video.braxhollow.example/quorvel-celebration"});
 }
 
 } // namespace

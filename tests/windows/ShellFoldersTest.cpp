@@ -1,9 +1,8 @@
 #include "InstallAccessories.h"
-#include "RegistryFixture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
-#include <stdexcept>
 
 namespace {
 
@@ -55,12 +54,15 @@ const ValueCase ValueCases[] = {
     {"trailing separator", REG_SZ, std::string("Q:\\Folder\\\0", 11), "Q:\\Folder\\"},
     {"empty", REG_SZ, std::string("\0", 1), ""},
     {"no bytes", REG_SZ, std::string(), ""},
-    {"expandable, unexpanded", REG_EXPAND_SZ, std::string("%SystemRoot%\\Folder\0", 20), "%SystemRoot%\\Folder\\"},
+    {"expandable, unexpanded", REG_EXPAND_SZ, std::string("%SystemRoot%\\Folder\0", 20),
+     "%SystemRoot%\\Folder\\"},
     {"cut at the first NUL", REG_SZ, std::string("Q:\\A\0B\\C\0", 9), "Q:\\A\\"},
     {"drive root", REG_SZ, std::string("Q:\\\0", 4), "Q:\\"},
 };
 
-void PrintTo(const RegistryKind& kind, std::ostream* out) { *out << kind.value; }
+void PrintTo(const RegistryKind& kind, std::ostream* out) {
+    *out << kind.value;
+}
 
 class RegistryKindTest : public testing::TestWithParam<RegistryKind> {};
 
@@ -76,12 +78,8 @@ TEST_P(RegistryKindTest, ReadsItsValueWithTheTrailingSeparatorRule) {
     EXPECT_EQ(GetShellFolder(kind.kind), "") << "absent value";
 
     value.SetDword(1);
-    try {
-        GetShellFolder(kind.kind);
-        ADD_FAILURE() << "a DWORD value was accepted";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), std::string("Invalid data type for '") + kind.value + "'");
-    }
+    EXPECT_EQ(ErrorOf([&] { GetShellFolder(kind.kind); }),
+              std::string("Invalid data type for '") + kind.value + "'");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllRegistryKinds, RegistryKindTest, testing::ValuesIn(RegistryKinds),
@@ -99,12 +97,12 @@ TEST(ShellFolderTest, MissingKeysGiveEmptyStringsAndAreNotCreated) {
         }
         HKEY created = nullptr;
         const char* path = root == HKEY_CURRENT_USER ? UserKey : MachineKey;
-        EXPECT_NE(RegOpenKeyExA(root, path, 0, KEY_READ, &created), ERROR_SUCCESS) << "a lookup created " << path;
+        EXPECT_NE(RegOpenKeyExA(root, path, 0, KEY_READ, &created), ERROR_SUCCESS)
+            << "a lookup created " << path;
     }
 }
 
-template <typename Call>
-std::string SystemAnswer(Call call) {
+template <typename Call> std::string SystemAnswer(Call call) {
     char buffer[MAX_PATH + 1] = {};
     call(buffer, static_cast<DWORD>(sizeof buffer));
     return buffer;

@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 
+#include <windows.h>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <sstream>
 #include <thread>
-#include <windows.h>
 #include <wrl/client.h>
 
 namespace {
@@ -19,7 +19,9 @@ std::string WindowsPath(std::string unixPath) {
     return "Z:" + unixPath;
 }
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+std::string Quote(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 } // namespace
 
@@ -37,7 +39,9 @@ TempFolder::TempFolder() {
     ADD_FAILURE() << "cannot make a temporary folder like " << path_;
 }
 
-TempFolder::~TempFolder() { RemoveTree(path_); }
+TempFolder::~TempFolder() {
+    RemoveTree(path_);
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,7 +56,9 @@ void WriteFile(const std::string& path, const std::string& data) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void RemoveTree(const std::string& path) {
     WIN32_FIND_DATAA entry;
@@ -73,12 +79,22 @@ void RemoveTree(const std::string& path) {
     RemoveDirectoryA(path.c_str());
 }
 
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
 int Run(const std::string& commandLine) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         ADD_FAILURE() << "cannot run " << commandLine;
         return -1;
     }
@@ -90,8 +106,10 @@ int Run(const std::string& commandLine) {
     return static_cast<int>(code);
 }
 
-void MakeArchive(const std::string& archive, const std::string& folder, const std::vector<std::string>& names) {
-    std::string command = Quote(WindowsPath(PAYLOAD_EXE)) + " create " + Quote(archive) + " -C " + Quote(folder);
+void MakeArchive(const std::string& archive, const std::string& folder,
+                 const std::vector<std::string>& names) {
+    std::string command =
+        Quote(WindowsPath(PAYLOAD_EXE)) + " create " + Quote(archive) + " -C " + Quote(folder);
     for (const std::string& name : names)
         command += " " + Quote(name);
     ASSERT_EQ(Run(command), 0) << command;
@@ -104,7 +122,8 @@ LinkDetails ReadLink(const std::string& linkPath) {
     {
         ComPtr<IShellLinkA> link;
         ComPtr<IPersistFile> file;
-        EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link)), S_OK);
+        EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link)),
+                  S_OK);
         EXPECT_EQ(link.As(&file), S_OK);
         std::wstring wide(linkPath.begin(), linkPath.end());
         EXPECT_EQ(file->Load(wide.c_str(), STGM_READ), S_OK) << linkPath;
@@ -123,7 +142,8 @@ LinkDetails ReadLink(const std::string& linkPath) {
 }
 
 ScopedUrlRecorder::ScopedUrlRecorder()
-    : record_(folder_.Path() + "\\opened.txt"), command_(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "") {
+    : record_(folder_.Path() + "\\opened.txt"),
+      command_(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "") {
     command_.SetString(Quote(WindowsPath(URL_RECORDER_EXE)) + " " + Quote(record_) + " \"%1\"");
 }
 

@@ -2,13 +2,13 @@
 
 #include "RegistryFixture.h"
 
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
 // A fresh folder under the temporary folder, removed with everything in it at the end of the test.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -17,7 +17,7 @@ public:
     // The folder, without a trailing "\".
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -26,11 +26,15 @@ void WriteFile(const std::string& path, const std::string& data);
 bool Exists(const std::string& path);
 void RemoveTree(const std::string& path);
 
+// The message of the exception the action raises, or "<no error>".
+std::string ErrorOf(const std::function<void()>& action);
+
 // Runs a program and returns its exit code.
 int Run(const std::string& commandLine);
 
 // Makes a payload archive of the given files of a folder with the vendor's payload tool.
-void MakeArchive(const std::string& archive, const std::string& folder, const std::vector<std::string>& names);
+void MakeArchive(const std::string& archive, const std::string& folder,
+                 const std::vector<std::string>& names);
 
 struct LinkDetails {
     std::string target;
@@ -41,12 +45,12 @@ LinkDetails ReadLink(const std::string& linkPath);
 
 // Makes the URL recorder the handler of http addresses for the life of the test.
 class ScopedUrlRecorder {
-public:
+  public:
     ScopedUrlRecorder();
     // The addresses opened so far; waits a while for the first one when expectOne is set.
     std::vector<std::string> Opened(bool expectOne) const;
 
-private:
+  private:
     TempFolder folder_;
     std::string record_;
     ScopedRegistryValue command_;
