@@ -38,7 +38,7 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
   trap '$SUDO rm -f "$list"; $SUDO apt-get update -q >/dev/null 2>&1 || true' EXIT
   $SUDO apt-get update -q >/dev/null
-  (cd "$cache" && apt-get source --download-only libjpeg-turbo=1:2.1.5-2)
+  (cd "$cache" && apt-get source --download-only libjpeg-turbo)
   $SUDO rm -f "$list"
   $SUDO apt-get update -q >/dev/null
   trap - EXIT
