@@ -92,11 +92,7 @@ std::string EntryFolder(const std::string& Name) {
 }
 
 std::string ToPlatformPath(const std::string& Name) {
-#ifdef _WIN32
-    return Name;
-#else
     std::string Path = Name;
-    std::replace(Path.begin(), Path.end(), '\\', '/');
+    std::replace(Path.begin(), Path.end(), '\\', PathDelimiter);
     return Path;
-#endif
 }

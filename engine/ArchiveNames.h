@@ -11,5 +11,18 @@ void CheckEntryName(const std::string& Name);
 // The folder part of a name ("bin" for "bin\app.exe"), empty when the name has none.
 std::string EntryFolder(const std::string& Name);
 
+// The platform's path delimiter, and whether a character separates folders in a path of this platform.
+#ifdef _WIN32
+inline constexpr char PathDelimiter = '\\';
+inline bool IsPathDelimiter(char C) {
+    return C == '\\' || C == '/';
+}
+#else
+inline constexpr char PathDelimiter = '/';
+inline bool IsPathDelimiter(char C) {
+    return C == '/';
+}
+#endif
+
 // The name with the platform's path delimiter between its segments.
 std::string ToPlatformPath(const std::string& Name);

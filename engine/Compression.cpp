@@ -6,18 +6,6 @@
 
 namespace {
 
-#ifdef _WIN32
-constexpr char PathDelimiter = '\\';
-bool IsPathDelimiter(char C) {
-    return C == '\\' || C == '/';
-}
-#else
-constexpr char PathDelimiter = '/';
-bool IsPathDelimiter(char C) {
-    return C == '/';
-}
-#endif
-
 std::string WithTrailingDelimiter(const std::string& Folder) {
     return !Folder.empty() && IsPathDelimiter(Folder.back()) ? Folder : Folder + PathDelimiter;
 }

@@ -45,26 +45,16 @@ struct PayloadFile {
     fs::path Source;
 };
 
-#ifdef _WIN32
-bool IsArgumentSeparator(char C) {
-    return C == '/' || C == '\\';
-}
-#else
-bool IsArgumentSeparator(char C) {
-    return C == '/';
-}
-#endif
-
 // The stored name of a path given relative to DIR: "\" between segments, "." and empty segments dropped.
 // Anything the reader refuses (a leading separator, a drive, "..") is kept so that it is refused.
 std::string StoredName(const std::string& Argument) {
     std::string Name;
-    if (!Argument.empty() && IsArgumentSeparator(Argument.front()))
+    if (!Argument.empty() && IsPathDelimiter(Argument.front()))
         Name = "\\";
     std::size_t Start = 0;
     while (Start <= Argument.size()) {
         std::size_t End = Start;
-        while (End < Argument.size() && !IsArgumentSeparator(Argument[End]))
+        while (End < Argument.size() && !IsPathDelimiter(Argument[End]))
             ++End;
         const std::string Segment = Argument.substr(Start, End - Start);
         if (!Segment.empty() && Segment != ".") {
