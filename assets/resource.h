@@ -1,0 +1,10 @@
+// Resource identifiers shared by setup.rc and the program.
+#pragma once
+
+#define IDI_QUORVEL 1
+#define IDB_SPLASH 101
+#define IDB_SPLASH_2X 102
+#define IDR_BACKGROUND 201    // RCDATA, JPEG
+#define IDR_BACKGROUND_2X 202 // RCDATA, JPEG
+#define IDB_FOLDER 301
+#define IDB_STARTMENU 302
