@@ -1,0 +1,19 @@
+#pragma once
+
+#include "UniqueHandle.h"
+
+#include <windows.h>
+#include <string>
+
+struct FileTraits {
+    using Handle = HANDLE;
+    static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE file) noexcept { CloseHandle(file); }
+};
+using UniqueFileHandle = UniqueHandle<FileTraits>;
+
+// Raises the runtime's text-file message for a system error: "File not found", "Invalid filename", ...
+[[noreturn]] void RaiseFileError(DWORD error);
+
+// The whole content of a file; failures raise the text-file messages.
+std::string ReadWholeFile(const std::string& path);

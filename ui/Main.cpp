@@ -1,0 +1,23 @@
+// The program entry of setup.exe.
+#include "Application.h"
+#include "InstallDatas.h"
+#include "MainFrame.h"
+
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    try {
+        Application.Initialize();
+        Application.Title = "Quorvel Setup";
+        {
+            TFrameMain frame;
+            frame.Show();
+            Application.Run();
+        }
+        ReleaseInstallSettings();
+        return 0;
+    } catch (...) {
+        Application.HandleException();
+        return 1;
+    }
+}

@@ -1,0 +1,150 @@
+#include "MainFrame.h"
+
+#include "AdditionalFrame.h"
+#include "Application.h"
+#include "CompleteFrame.h"
+#include "DestinationFrame.h"
+#include "InstallAccessories.h"
+#include "InstallDatas.h"
+#include "InstallingFrame.h"
+#include "LicenseFrame.h"
+#include "PageStyle.h"
+#include "ReadyFrame.h"
+#include "StartMenuFrame.h"
+#include "WelcomeFrame.h"
+#include "resource.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+const char AdministratorWarning[] = "You might need to login as administrator to carry out the installation.";
+
+TFrameMain::TFrameMain()
+    : TForm("Quorvel Setup", MainFont(), true), Image1(this, 0, 0, 514, 297), Image2(this, 0, 0, 640, 480),
+      ToolBar1(this, 30, 85, 24, {"MS Sans Serif", 14, true}), TBInstall(&ToolBar1, "INSTALL!"),
+      TBHomepage(&ToolBar1, "Homepage"), TBExitSetup(&ToolBar1, "Exit setup") {
+    SetIcon(IDI_QUORVEL);
+    Image1.SetPicture(TPicture::FromBitmapResource(IDB_SPLASH, IDB_SPLASH_2X));
+    Image1.SetAlign(TAlign::Top);
+    Image2.SetPicture(TPicture::FromJpegResource(IDR_BACKGROUND, IDR_BACKGROUND_2X));
+    Image2.Hide();
+    ToolBar1.SetAlign(TAlign::Top);
+    ToolBar1.Arrange({201, TBInstall, 12, TBHomepage, 11, TBExitSetup});
+    TBInstall.OnClick = [this] { InstallClick(); };
+    TBHomepage.OnClick = [this] { HomePageClick(); };
+    TBExitSetup.OnClick = [this] { ExitInstallClick(); };
+
+    DoCreate([this] { FormCreate(); });
+    // The wizard needs every page: after a failed creation only the splash's other two buttons work.
+    TBInstall.SetEnabled(
+        std::all_of(Pages.begin() + 1, Pages.end(), [](const auto& page) { return page != nullptr; }));
+    CentreOnScreen();
+}
+
+TFrameMain::~TFrameMain() {
+    OnPageStateChanged = nullptr;
+    OnInstalled = nullptr;
+    PageBackground = nullptr;
+}
+
+void TFrameMain::FormCreate() {
+    InitInstallSettings();
+    OnPageStateChanged = [this] { CaptionUpdate(); };
+    OnInstalled = [this] { Installed(); };
+    PageBackground = &Image2.Picture();
+    Image1.SetSize(514, 297);
+    SetClientSize(514, ToolBar1.Height() + 297);
+
+    Pages[1] = std::make_unique<TFrameWelcome>(this);
+    Pages[2] = std::make_unique<TFrameLicense>(this);
+    Pages[3] = std::make_unique<TFrameDestination>(this);
+    Pages[4] = std::make_unique<TFrameStartMenu>(this);
+    Pages[5] = std::make_unique<TFrameAdditional>(this);
+    Pages[6] = std::make_unique<TFrameReady>(this);
+    Pages[7] = std::make_unique<TFrameInstalling>(this);
+    Pages[8] = std::make_unique<TFrameComplete>(this);
+    for (int i = 1; i <= 8; ++i) {
+        Pages[i]->Hide();
+        Pages[i]->SetBounds(0, 0, 640, 480);
+        Pages[i]->SetAlign(TAlign::Top);
+    }
+    // The keyboard reaches the page's controls first, then the buttons under it.
+    ToolBar1.SendToBack();
+    PageIndex = 0;
+}
+
+TWizardPage& TFrameMain::Page(int index) const {
+    if (index < 1 || index >= static_cast<int>(Pages.size()) || !Pages[index])
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    return *Pages[index];
+}
+
+void TFrameMain::InstallClick() {
+    if (!IsAdministrator())
+        Application.MessageBox(AdministratorWarning, Application.Title, MB_OK);
+    TBInstall.OnClick = [this] { BackClick(); };
+    TBHomepage.OnClick = [this] { NextClick(); };
+    Image1.Hide();
+    Image2.SetSize(640, 480);
+    Image2.Show();
+    SetClientSize(640, ToolBar1.Height() + 480);
+    NextClick();
+}
+
+void TFrameMain::HomePageClick() {
+    ShellOpen(HomePage);
+}
+
+void TFrameMain::ExitInstallClick() {
+    Application.Terminate();
+}
+
+void TFrameMain::NextClick() {
+    if (PageIndex == 8)
+        ExitInstallClick();
+    if (PageIndex > 0)
+        Page(PageIndex).Hide();
+    PageIndex = std::min(PageIndex + 1, 8);
+    if (PageIndex == 7)
+        RunInstallationFromReadyPage();
+    Page(PageIndex).Show();
+    CaptionUpdate();
+}
+
+// A run that fails leaves the user on the ready page, free to go back, change the folder and install
+// again; the error goes on to the default handler.
+void TFrameMain::RunInstallationFromReadyPage() {
+    try {
+        RunInstallation();
+    } catch (...) {
+        if (PageIndex == 7) {
+            PageIndex = 6;
+            Page(PageIndex).Show();
+            CaptionUpdate();
+        }
+        throw;
+    }
+}
+
+void TFrameMain::BackClick() {
+    Page(PageIndex).Hide();
+    PageIndex = std::max(PageIndex - 1, 1);
+    Page(PageIndex).Show();
+    CaptionUpdate();
+}
+
+void TFrameMain::Installed() {
+    Page(PageIndex).Hide();
+    ++PageIndex;
+    Page(PageIndex).Show();
+    CaptionUpdate();
+}
+
+void TFrameMain::CaptionUpdate() {
+    const TPageButtons& row = PageStates.at(PageIndex);
+    TBInstall.SetText(row[0].Caption);
+    TBHomepage.SetText(row[1].Caption);
+    TBInstall.SetEnabled(row[0].Enabled);
+    TBHomepage.SetEnabled(row[1].Enabled);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Form.h"
+#include "Image.h"
+#include "ToolBar.h"
+#include "ToolButton.h"
+#include "WizardPage.h"
+
+#include <array>
+#include <memory>
+
+// The main window: the splash with its three buttons, then the frame of the eight wizard pages, with
+// "INSTALL!" and "Homepage" serving as Back and Next.
+class TFrameMain : public TForm {
+  public:
+    TFrameMain();
+    ~TFrameMain() override;
+
+    TImage Image1;
+    TImage Image2;
+    TToolBar ToolBar1;
+    TToolButton TBInstall;
+    TToolButton TBHomepage;
+    TToolButton TBExitSetup;
+
+    // Pages[1] to Pages[8]; Pages[0] stays empty.
+    std::array<std::unique_ptr<TWizardPage>, 9> Pages;
+    // The page on show, 0 while the splash is shown.
+    int PageIndex = 0;
+
+    void FormCreate();
+    void InstallClick();
+    void HomePageClick();
+    void ExitInstallClick();
+    void NextClick();
+    void BackClick();
+    void CaptionUpdate();
+    void Installed();
+
+  private:
+    TWizardPage& Page(int index) const;
+    void RunInstallationFromReadyPage();
+};
+
+extern const char AdministratorWarning[];

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Frame.h"
+#include "Image.h"
+
+// One 640x480 page of the wizard, with the page background filling it.
+class TWizardPage : public TFrame {
+  public:
+    explicit TWizardPage(TWinContainer* Parent);
+
+    TImage Image1;
+
+  protected:
+    void ShowBackground();
+};

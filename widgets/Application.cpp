@@ -1,0 +1,64 @@
+#include "Application.h"
+
+#include <commctrl.h>
+#include <exception>
+
+TApplication Application;
+
+std::string ErrorMessageText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
+}
+
+TApplication::~TApplication() {
+    if (comInitialized_)
+        CoUninitialize();
+}
+
+void TApplication::Initialize() {
+    // The shell-link object and the shell's folder objects need an apartment on this thread.
+    comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    INITCOMMONCONTROLSEX controls{sizeof controls,
+                                  ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TREEVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+}
+
+void TApplication::Run() {
+    MSG message;
+    while (!Terminated && GetMessageA(&message, nullptr, 0, 0) > 0) {
+        // Tab, arrow keys and the space bar move and press as in any dialog.
+        HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+        if (root && IsDialogMessageA(root, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void TApplication::Terminate() {
+    Terminated = true;
+    PostQuitMessage(0);
+}
+
+void TApplication::HandleException() noexcept {
+    std::string message;
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        message = error.what();
+    } catch (...) {
+        message = "Unknown error";
+    }
+    try {
+        MessageBox(ErrorMessageText(message), Title, MB_OK | MB_ICONERROR);
+    } catch (...) {
+        // Nothing is left to report it with.
+    }
+}
+
+int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {
+    if (OnMessageBox)
+        return OnMessageBox(Text, Caption, Flags);
+    return ::MessageBoxA(GetActiveWindow(), Text.c_str(), Caption.c_str(), Flags);
+}

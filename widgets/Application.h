@@ -1,0 +1,43 @@
+#pragma once
+
+#include <windows.h>
+#include <functional>
+#include <string>
+
+// The message of an exception as the default error handler shows it: a final "." is added when the last
+// character sorts above ".".
+std::string ErrorMessageText(const std::string& message);
+
+// The application object: COM and the common controls for the UI thread, the title, the message loop
+// and the default error handler that every window procedure hands its exceptions to.
+class TApplication {
+  public:
+    TApplication() = default;
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    void Initialize();
+
+    // Runs the message loop until Terminate.
+    void Run();
+    // The loop ends after the current message.
+    void Terminate();
+
+    // Shows the exception being handled in an error box; call only inside a catch block.
+    void HandleException() noexcept;
+
+    // A message box owned by the active window.
+    int MessageBox(const std::string& Text, const std::string& Caption, UINT Flags);
+
+    std::string Title;
+    bool Terminated = false;
+
+    // When set, message boxes go here instead of to the screen (tests).
+    std::function<int(const std::string& Text, const std::string& Caption, UINT Flags)> OnMessageBox;
+
+  private:
+    bool comInitialized_ = false;
+};
+
+extern TApplication Application;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Font.h"
+#include "WinControl.h"
+
+#include <functional>
+
+// A one-line edit box.
+class TEdit : public TWinControl {
+  public:
+    TEdit(TWinContainer* Parent, int Left, int Top, int Width, int Height, const TFontSpec& Font);
+
+    // After every change of the text, typed or set.
+    std::function<void()> OnChange;
+
+  protected:
+    void Command(WORD notification) override;
+
+  private:
+    FontHandle font_;
+};

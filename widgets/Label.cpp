@@ -1,0 +1,48 @@
+#include "Label.h"
+
+#include "Container.h"
+
+#include <algorithm>
+
+TLabel::TLabel(TWinContainer* Parent, int Left, int Top, const std::string& Caption, const TFontSpec& Font)
+    : TWinControl(Parent), spec_(Font), font_(CreateFontFor(Font)) {
+    SetBounds(Left, Top, 0, 0);
+    CreateHandle("STATIC", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0, Caption);
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    Fit();
+}
+
+void TLabel::SetCaption(const std::string& Caption) {
+    SetText(Caption);
+    Fit();
+}
+
+void TLabel::Fit() {
+    ScreenDc screen;
+    HGDIOBJ old = SelectObject(screen.get(), font_.get());
+    RECT text{};
+    const std::string caption = Text();
+    DrawTextA(screen.get(), caption.c_str(), static_cast<int>(caption.size()), &text,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(screen.get(), &metrics);
+    SelectObject(screen.get(), old);
+    textSize_ = {text.right, std::max<LONG>(text.bottom, metrics.tmHeight)};
+    // Moving the window repaints whatever it uncovers.
+    BoundsChanged();
+}
+
+SIZE TLabel::DeviceSize() const {
+    return textSize_;
+}
+
+void TLabel::Command(WORD notification) {
+    if (notification == STN_CLICKED && OnClick)
+        OnClick();
+}
+
+HBRUSH TLabel::CtlColor(HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, spec_.TextColor());
+    return Parent()->BackdropBrush(dc, *this);
+}

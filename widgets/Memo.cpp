@@ -1,0 +1,18 @@
+#include "Memo.h"
+
+TMemo::TMemo(TWinContainer* Parent, int Left, int Top, int Width, int Height, const TFontSpec& Font)
+    : TWinControl(Parent), font_(CreateFontFor(Font)) {
+    SetBounds(Left, Top, Width, Height);
+    CreateHandle(
+        "EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
+        WS_EX_CLIENTEDGE);
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);
+}
+
+// Read-only is not disabled: the text stays on the window colour.
+HBRUSH TMemo::CtlColor(HDC dc) {
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW);
+}

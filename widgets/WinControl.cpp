@@ -1,0 +1,161 @@
+#include "WinControl.h"
+
+#include "Application.h"
+#include "Container.h"
+
+#include <commctrl.h>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const char OwnClassName[] = "QuorvelWindow";
+// Marks the windows of this library with their object; a property, so that no control's own data is used.
+const char ControlProperty[] = "QuorvelControl";
+
+int NextControlId() {
+    static int id = 100;
+    return ++id;
+}
+
+} // namespace
+
+TWinControl::TWinControl(TWinContainer* Parent) : TControl(Parent) {}
+
+TWinControl::~TWinControl() {
+    if (HWND window = handle_.get()) {
+        Detach();
+        DestroyWindow(window);
+    }
+}
+
+void TWinControl::CreateHandle(const char* className, DWORD style, DWORD exStyle, const std::string& text) {
+    static const ATOM ownClass = [] {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = OwnClassName;
+        return RegisterClassExA(&windowClass);
+    }();
+    if (!ownClass)
+        throw std::runtime_error("Cannot register the window class");
+
+    HWND parent = Parent() ? Parent()->Handle() : nullptr;
+    const RECT bounds = DeviceRect();
+    const bool child = (style & WS_CHILD) != 0;
+    if (!(style & WS_VISIBLE))
+        StartHidden();
+    HMENU id = child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId())) : nullptr;
+    HWND window = CreateWindowExA(exStyle, className ? className : OwnClassName, text.c_str(), style,
+                                  child ? bounds.left : CW_USEDEFAULT, child ? bounds.top : CW_USEDEFAULT,
+                                  bounds.right - bounds.left, bounds.bottom - bounds.top, parent, id,
+                                  GetModuleHandleA(nullptr), className ? nullptr : this);
+    if (!window)
+        throw std::runtime_error("Cannot create window: error " + std::to_string(GetLastError()));
+    if (className) {
+        handle_.reset(window);
+        SetPropA(window, ControlProperty, this);
+        subclassed_ = SetWindowSubclass(window, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+    }
+}
+
+TWinControl* TWinControl::FromHandle(HWND window) {
+    return window ? static_cast<TWinControl*>(GetPropA(window, ControlProperty)) : nullptr;
+}
+
+// The window was destroyed with its parent, or is about to be destroyed by its owner: forget it.
+void TWinControl::Detach() {
+    HWND window = handle_.release();
+    if (!window)
+        return;
+    RemovePropA(window, ControlProperty);
+    if (subclassed_)
+        RemoveWindowSubclass(window, SubclassProc, 0);
+    subclassed_ = false;
+}
+
+LRESULT TWinControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = handle_.get();
+    LRESULT result = 0;
+    try {
+        if (HandleMessage(message, wParam, lParam, result))
+            return result;
+    } catch (...) {
+        // No exception crosses a Win32 frame: the default handler shows it and the loop goes on.
+        Application.HandleException();
+        return 0;
+    }
+    const bool subclassed = subclassed_;
+    if (message == WM_NCDESTROY)
+        Detach();
+    return subclassed ? DefSubclassProc(window, message, wParam, lParam)
+                      : DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TWinControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* control = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        control->handle_.reset(window);
+        SetPropA(window, ControlProperty, control);
+    }
+    TWinControl* control = FromHandle(window);
+    if (!control)
+        return DefWindowProcA(window, message, wParam, lParam);
+    return control->Dispatch(message, wParam, lParam);
+}
+
+LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR data) {
+    auto* control = reinterpret_cast<TWinControl*>(data);
+    if (message == WM_NCDESTROY) {
+        control->Detach();
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    return control->Dispatch(message, wParam, lParam);
+}
+
+bool TWinControl::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) {
+    return false;
+}
+
+bool TWinControl::Enabled() const {
+    return IsWindowEnabled(Handle()) != FALSE;
+}
+
+void TWinControl::SetEnabled(bool Enabled) {
+    EnableWindow(Handle(), Enabled);
+}
+
+std::string TWinControl::Text() const {
+    std::string text(GetWindowTextLengthA(Handle()) + 1, '\0');
+    text.resize(GetWindowTextA(Handle(), text.data(), static_cast<int>(text.size())));
+    return text;
+}
+
+void TWinControl::SetText(const std::string& Text) {
+    if (!SetWindowTextA(Handle(), Text.c_str()))
+        throw std::runtime_error("Cannot set the text of a window");
+}
+
+void TWinControl::SetFocus() {
+    ::SetFocus(Handle());
+}
+
+void TWinControl::SendToBack() {
+    SetWindowPos(Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TWinControl::BoundsChanged() {
+    if (!Handle() || !(GetWindowLongA(Handle(), GWL_STYLE) & WS_CHILD))
+        return;
+    const RECT bounds = DeviceRect();
+    SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                 bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWinControl::VisibleChanged() {
+    if (Handle())
+        ShowWindow(Handle(), Visible() ? SW_SHOW : SW_HIDE);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Control.h"
+#include "Handles.h"
+
+#include <string>
+
+// A control with a window of its own, which it owns. Standard controls (buttons, edits, statics) are
+// subclassed; their notifications come back from the container through Command, CtlColor and DrawItem.
+class TWinControl : public TControl {
+  public:
+    HWND Handle() const { return handle_.get(); }
+
+    bool Enabled() const;
+    void SetEnabled(bool Enabled);
+    std::string Text() const;
+    void SetText(const std::string& Text);
+    void SetFocus();
+    // Last among its siblings, so last in the keyboard order.
+    void SendToBack();
+
+    static TWinControl* FromHandle(HWND window);
+
+  protected:
+    explicit TWinControl(TWinContainer* Parent);
+    ~TWinControl() override;
+
+    // A standard control of the given class, or a window of this library's own class when className is
+    // null. The control starts hidden when WS_VISIBLE is not in style.
+    void CreateHandle(const char* className, DWORD style, DWORD exStyle, const std::string& text = {});
+
+    // Returns true with result set when the message was handled; otherwise the default procedure runs.
+    virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+    virtual void Command(WORD /*notification*/) {}
+    virtual HBRUSH CtlColor(HDC /*dc*/) { return nullptr; }
+    virtual void DrawItem(const DRAWITEMSTRUCT& /*item*/) {}
+
+    void BoundsChanged() override;
+    void VisibleChanged() override;
+
+  private:
+    friend class TWinContainer;
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR data);
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    void Detach();
+
+    WindowHandle handle_;
+    bool subclassed_ = false;
+};
