@@ -1,7 +1,12 @@
 # Windows programs run under 64-bit Wine in a prefix and home private to this build tree.
-# Makes RUNNER, a script that runs Windows programs under Wine with its prefix and home below ROOT.
+# Makes RUNNER, a script that runs Windows programs under Wine with its prefix and home below ROOT, on a
+# private X server, or with USER_DISPLAY on the user's display when there is one.
 function(quorvel_wine_runner runner root)
   set(QUORVEL_WINE_ROOT "${root}")
+  set(QUORVEL_WINE_DISPLAY private)
+  if("USER_DISPLAY" IN_LIST ARGN)
+    set(QUORVEL_WINE_DISPLAY user)
+  endif()
   file(MAKE_DIRECTORY "${root}")
   configure_file("${PROJECT_SOURCE_DIR}/cmake/wine-run.sh.in" "${runner}" @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -25,4 +30,4 @@ if(QUORVEL_RUN_TESTS)
 endif()
 
 # The main job's demonstration prefix, apart from the tests'.
-quorvel_wine_runner("${CMAKE_BINARY_DIR}/demo-run" "${CMAKE_BINARY_DIR}/demo-wine")
+quorvel_wine_runner("${CMAKE_BINARY_DIR}/demo-run" "${CMAKE_BINARY_DIR}/demo-wine" USER_DISPLAY)

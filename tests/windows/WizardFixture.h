@@ -1,0 +1,39 @@
+#pragma once
+
+#include "MainFrame.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ShownMessage {
+    std::string text;
+    std::string caption;
+    UINT flags;
+};
+
+// The main window created in a temporary current folder holding license.txt, never shown, with message
+// boxes recorded instead of shown.
+class WizardTest : public testing::Test {
+  protected:
+    TempFolder temp;
+    std::vector<ShownMessage> messages;
+    std::unique_ptr<TFrameMain> frame;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the window; by default with a license file of the given text.
+    void CreateFrame(const char* license = "Quorvel license\r\n");
+
+  private:
+    std::string previousFolder_;
+};
+
+// A click as the mouse gives it; a disabled button takes none.
+void Click(const TWinControl& control);
+
+// The texts of the static windows of a page, in creation order, as any other program reads them.
+std::vector<std::string> StaticTexts(HWND page);

@@ -1,0 +1,241 @@
+#include "Application.h"
+#include "Dpi.h"
+#include "InstallAccessories.h"
+#include "InstallDatas.h"
+#include "LicenseFrame.h"
+#include "WelcomeFrame.h"
+#include "WizardFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Row {
+    const char* back;
+    bool backEnabled;
+    const char* next;
+    bool nextEnabled;
+};
+
+// What the Back and Next buttons show on pages 1 to 8 with the license accepted.
+const Row Rows[] = {
+    {},
+    {"< Back", false, "Next >", true},
+    {"< Back", true, "Next >", true},
+    {"< Back", true, "Next >", true},
+    {"< Back", true, "Next >", true},
+    {"< Back", true, "Next >", true},
+    {"< Back", true, "Install", true},
+    {"< Back", false, "Install", true},
+    {"< Back", false, "Finish", true},
+};
+
+void ExpectButtons(const TFrameMain& frame, const Row& row) {
+    EXPECT_EQ(frame.TBInstall.Text(), row.back);
+    EXPECT_EQ(frame.TBInstall.Enabled(), row.backEnabled);
+    EXPECT_EQ(frame.TBHomepage.Text(), row.next);
+    EXPECT_EQ(frame.TBHomepage.Enabled(), row.nextEnabled);
+}
+
+// Only the page on show has a visible window (the form itself stays hidden in these tests).
+void ExpectPageShown(const TFrameMain& frame, int index) {
+    EXPECT_EQ(frame.PageIndex, index);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ((GetWindowLongA(frame.Pages[i]->Handle(), GWL_STYLE) & WS_VISIBLE) != 0, i == index)
+            << "page " << i;
+}
+
+SIZE ClientSize(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return {client.right, client.bottom};
+}
+
+TFrameLicense& LicensePage(const TFrameMain& frame) {
+    return static_cast<TFrameLicense&>(*frame.Pages[2]);
+}
+
+} // namespace
+
+TEST_F(WizardTest, SplashThenPagesWithTheirRowsForwardAndBack) {
+    CreateFrame();
+    EXPECT_EQ(frame->PageIndex, 0);
+    EXPECT_EQ(PageStates.size(), 9u);
+    ExpectButtons(*frame, {"INSTALL!", true, "Homepage", true});
+    EXPECT_EQ(frame->TBExitSetup.Text(), "Exit setup");
+    EXPECT_EQ(ClientSize(frame->Handle()).cx, Scale(514));
+    EXPECT_EQ(ClientSize(frame->Handle()).cy, Scale(30 + 297));
+    RECT window{};
+    GetWindowRect(frame->Handle(), &window);
+
+    Click(frame->TBInstall);
+    ExpectPageShown(*frame, 1);
+    ExpectButtons(*frame, Rows[1]);
+    EXPECT_EQ(ClientSize(frame->Handle()).cx, Scale(640));
+    EXPECT_EQ(ClientSize(frame->Handle()).cy, Scale(30 + 480));
+    RECT grown{};
+    GetWindowRect(frame->Handle(), &grown);
+    EXPECT_EQ(grown.left, window.left);
+    EXPECT_EQ(grown.top, window.top);
+    EXPECT_EQ(frame->ToolBar1.DeviceRect().top, Scale(480)) << "the tool bar is under the page";
+
+    frame->BackClick();
+    ExpectPageShown(*frame, 1);
+
+    Click(frame->TBHomepage);
+    ExpectPageShown(*frame, 2);
+    ExpectButtons(*frame, {"< Back", true, "Next >", false});
+    Click(frame->TBHomepage);
+    EXPECT_EQ(frame->PageIndex, 2) << "Next is disabled until the license is accepted";
+
+    Click(LicensePage(*frame).Button1);
+    ExpectButtons(*frame, Rows[2]);
+    for (int page = 3; page <= 6; ++page) {
+        Click(frame->TBHomepage);
+        ExpectPageShown(*frame, page);
+        ExpectButtons(*frame, Rows[page]);
+    }
+    for (int page = 5; page >= 1; --page) {
+        Click(frame->TBInstall);
+        ExpectPageShown(*frame, page);
+        ExpectButtons(*frame, Rows[page]);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WizardTest, AcceptingAndDecliningChangeNextAtOnceAndAreKept) {
+    CreateFrame();
+    Click(frame->TBInstall);
+    Click(frame->TBHomepage);
+    TFrameLicense& license = LicensePage(*frame);
+    for (bool accept : {true, false, true}) {
+        Click(accept ? license.Button1 : license.Button2);
+        ExpectButtons(*frame, {"< Back", true, "Next >", accept});
+    }
+    Click(frame->TBInstall);
+    Click(frame->TBHomepage);
+    ExpectButtons(*frame, {"< Back", true, "Next >", true});
+}
+
+TEST_F(WizardTest, ExitSetupEndsTheProgramFromTheSplash) {
+    CreateFrame();
+    Click(frame->TBExitSetup);
+    EXPECT_TRUE(Application.Terminated);
+}
+
+TEST_F(WizardTest, AMissingLicenseLeavesTheSplashWithoutInstall) {
+    CreateFrame(nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "File not found.");
+    EXPECT_EQ(messages[0].caption, "Quorvel Setup");
+    EXPECT_EQ(messages[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(frame->PageIndex, 0);
+    EXPECT_FALSE(frame->TBInstall.Enabled());
+    EXPECT_TRUE(frame->TBHomepage.Enabled());
+    EXPECT_TRUE(frame->TBExitSetup.Enabled());
+    EXPECT_EQ(frame->Pages[2], nullptr);
+    EXPECT_FALSE(GetWindowLongA(frame->Pages[1]->Handle(), GWL_STYLE) & WS_VISIBLE)
+        << "no page covers the splash";
+
+    Click(frame->TBInstall);
+    EXPECT_EQ(frame->PageIndex, 0);
+    Click(frame->TBExitSetup);
+    EXPECT_TRUE(Application.Terminated);
+}
+
+// A run that fails is reported, leaves the wizard on the ready page, and Install runs it again.
+TEST_F(WizardTest, AFailedRunReturnsToTheReadyPageAndInstallRunsAgain) {
+    const std::string payload = temp.Path() + "\\payload";
+    CreateDirectoryA(payload.c_str(), nullptr);
+    WriteFile(payload + "\\Quorvel.exe", "product");
+    WriteFile(payload + "\\Uninstaller.exe", "uninstaller");
+    MakeArchive(temp.Path() + "\\Setup.dat", payload, {"Quorvel.exe"});
+    MakeArchive(temp.Path() + "\\Uninstaller.dat", payload, {"Uninstaller.exe"});
+    CreateFrame();
+    const std::string group = "Quorvel Wizard Test " + std::to_string(GetCurrentProcessId());
+    StartMenuFolder = group;
+    CreateDesktopIcon = false;
+    PlayMusic = false;
+    // A drive that does not exist: the folder cannot be made.
+    ProgramFolder = "Q:\\Quorvel";
+
+    Click(frame->TBInstall);
+    Click(frame->TBHomepage);
+    Click(LicensePage(*frame).Button1);
+    for (int page = 3; page <= 6; ++page)
+        Click(frame->TBHomepage);
+    Click(frame->TBHomepage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Invalid filename.");
+    EXPECT_EQ(messages[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    ExpectPageShown(*frame, 6);
+    ExpectButtons(*frame, Rows[6]);
+
+    Click(frame->TBInstall);
+    ExpectPageShown(*frame, 5);
+    ProgramFolder = temp.Path() + "\\Program";
+    Click(frame->TBHomepage);
+    Click(frame->TBHomepage);
+    ExpectPageShown(*frame, 8);
+    ExpectButtons(*frame, Rows[8]);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(ReadFile(temp.Path() + "\\Program\\Quorvel.exe"), "product");
+    EXPECT_TRUE(Exists(temp.Path() + "\\Program\\setup.log"));
+
+    Click(frame->TBHomepage);
+    EXPECT_TRUE(Application.Terminated);
+    RemoveTree(GetShellFolder(sfPrograms) + group);
+}
+
+TEST_F(WizardTest, PageTextsAreWindowTexts) {
+    CreateFrame();
+    EXPECT_EQ(StaticTexts(frame->Pages[1]->Handle()),
+              (std::vector<std::string>{"Welcome to Quorvel setup!", "This wizard helps You to install  ",
+                                        "Quorvel", "onto Your computer..",
+                                        "To continue click Next, to close this wizard ", "click cancel!",
+                                        "Setting your browser's startpage to ", "www.braxhollow.example"}));
+    EXPECT_EQ(StaticTexts(frame->Pages[2]->Handle()), std::vector<std::string>{"End user license agreement"});
+    EXPECT_EQ(LicensePage(*frame).Button1.Text(), "I accept");
+    EXPECT_EQ(LicensePage(*frame).Button2.Text(), "I don`t accept");
+    EXPECT_EQ(LicensePage(*frame).Memo.Text(), "Quorvel license\r\n");
+}
+
+TEST_F(WizardTest, WelcomeCheckBoxSetsTheStartPageTaskAndItsTextDoesNot) {
+    CreateFrame();
+    auto& welcome = static_cast<TFrameWelcome&>(*frame->Pages[1]);
+    EXPECT_FALSE(welcome.CheckBox1.Checked());
+    SendMessageA(welcome.Label7.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageA(welcome.Label7.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_FALSE(welcome.CheckBox1.Checked());
+    EXPECT_FALSE(SetStartPage);
+    Click(welcome.CheckBox1);
+    EXPECT_TRUE(welcome.CheckBox1.Checked());
+    EXPECT_TRUE(SetStartPage);
+    Click(welcome.CheckBox1);
+    EXPECT_FALSE(SetStartPage);
+}
+
+TEST_F(WizardTest, TheLinkOpensTheHomePage) {
+    ScopedUrlRecorder browser;
+    CreateFrame();
+    auto& welcome = static_cast<TFrameWelcome&>(*frame->Pages[1]);
+    SendMessageA(welcome.Label2.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageA(welcome.Label2.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(browser.Opened(true), std::vector<std::string>{"http:\\\\www.braxhollow.example"});
+}
+
+TEST(ErrorMessageTextTest, AddsAFinalPeriodAfterCharactersAboveIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Stream read error", "Stream read error."},
+        {"Disk full.", "Disk full."},
+        {"", ""},
+        {"Error!", "Error!"},
+        {"I/O error 5", "I/O error 5."},
+        {"Failed to set data for ''", "Failed to set data for ''"},
+        {"Path ends in a slash /", "Path ends in a slash /."},
+        {"trailing comma,", "trailing comma,"},
+        {"caf\xE9", "caf\xE9."},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(ErrorMessageText(message), shown) << message;
+}
