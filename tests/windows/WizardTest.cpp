@@ -6,6 +6,7 @@
 #include "WelcomeFrame.h"
 #include "WizardFixture.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -238,4 +239,80 @@ TEST(ErrorMessageTextTest, AddsAFinalPeriodAfterCharactersAboveIt) {
     };
     for (const auto& [message, shown] : cases)
         EXPECT_EQ(ErrorMessageText(message), shown) << message;
+}
+
+TEST_F(WizardTest, TheMemoShowsTheLicenseFileLineByLine) {
+    CreateFrame("First line\nSecond line\r\nThird line");
+    EXPECT_EQ(LicensePage(*frame).Memo.Text(), "First line\r\nSecond line\r\nThird line\r\n");
+}
+
+TEST_F(WizardTest, TheKeyboardGoesThroughThePageThenTheButtons) {
+    CreateFrame();
+    // Only windows on the screen take the keyboard.
+    SetWindowPos(frame->Handle(), nullptr, -3000, -3000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    frame->Show();
+    Click(frame->TBInstall);
+    auto& welcome = static_cast<TFrameWelcome&>(*frame->Pages[1]);
+    const HWND welcomeOrder[] = {welcome.CheckBox1.Handle(), frame->TBHomepage.Handle(),
+                                 frame->TBExitSetup.Handle(), welcome.CheckBox1.Handle()};
+    for (int i = 0; i + 1 < 4; ++i)
+        EXPECT_EQ(GetNextDlgTabItem(frame->Handle(), welcomeOrder[i], FALSE), welcomeOrder[i + 1]) << i;
+
+    Click(frame->TBHomepage);
+    TFrameLicense& license = LicensePage(*frame);
+    const HWND licenseOrder[] = {license.Memo.Handle(),       license.Button1.Handle(),
+                                 license.Button2.Handle(),    frame->TBInstall.Handle(),
+                                 frame->TBExitSetup.Handle(), license.Memo.Handle()};
+    for (int i = 0; i + 1 < 6; ++i)
+        EXPECT_EQ(GetNextDlgTabItem(frame->Handle(), licenseOrder[i], FALSE), licenseOrder[i + 1]) << i;
+    frame->Hide();
+}
+
+// Run by the next test in a process of its own, under the screen resolution that test sets.
+TEST_F(WizardTest, DISABLED_LayoutAtTheSystemDpi) {
+    const char* expected = getenv("QUORVEL_EXPECT_DPI");
+    ASSERT_NE(expected, nullptr);
+    const int dpi = atoi(expected);
+    ASSERT_EQ(ScreenDpi(), dpi);
+    CreateFrame();
+    Click(frame->TBInstall);
+    for (int index : {1, 2}) {
+        const HWND page = frame->Pages[index]->Handle();
+        const SIZE area = ClientSize(page);
+        EXPECT_EQ(area.cx, MulDiv(640, dpi, 96));
+        EXPECT_EQ(area.cy, MulDiv(480, dpi, 96));
+        for (HWND label = GetWindow(page, GW_CHILD); label; label = GetWindow(label, GW_HWNDNEXT)) {
+            char name[32] = {}, text[256] = {};
+            GetClassNameA(label, name, sizeof name);
+            if (lstrcmpiA(name, "Static") != 0)
+                continue;
+            GetWindowTextA(label, text, sizeof text);
+            HDC dc = GetDC(label);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+            SIZE extent{};
+            GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+            SelectObject(dc, old);
+            ReleaseDC(label, dc);
+            RECT bounds{};
+            GetWindowRect(label, &bounds);
+            MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&bounds), 2);
+            EXPECT_GE(bounds.right - bounds.left, extent.cx) << text;
+            EXPECT_GE(bounds.bottom - bounds.top, extent.cy) << text;
+            EXPECT_LE(bounds.right, area.cx) << text;
+            EXPECT_LE(bounds.bottom, area.cy) << text;
+        }
+    }
+}
+
+TEST(HighDpiTest, PageAreaIs960By720AndNoLabelIsCutAt144Dpi) {
+    ScopedRegistryValue logPixels(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels");
+    logPixels.SetDword(144);
+    char self[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    SetEnvironmentVariableA("QUORVEL_EXPECT_DPI", "144");
+    const int code =
+        ::Run("\"" + std::string(self) +
+            "\" --gtest_filter=WizardTest.DISABLED_LayoutAtTheSystemDpi --gtest_also_run_disabled_tests");
+    SetEnvironmentVariableA("QUORVEL_EXPECT_DPI", nullptr);
+    EXPECT_EQ(code, 0);
 }
