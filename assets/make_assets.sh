@@ -40,7 +40,7 @@ shadowed_logo() { # SIZE SCALE OUT
     +swap -background none -layers merge +repage "${plain[@]}" "PNG32:$3"
 }
 
-splash() { # SCALE OUT
+splash() { # SCALE FORMAT:OUT OPTIONS...
   local k=$1 w=$((514 * $1)) h=$((297 * $1))
   shadowed_logo $((112 * k)) "$k" "$tmp/splash-logo.png"
   convert -size "${w}x${h}" xc: \
@@ -54,7 +54,7 @@ splash() { # SCALE OUT
     -fill white -font "$bold" -pointsize $((70 * k)) -annotate "+$((176 * k))+$((142 * k))" Quorvel \
     -fill '#d4f0e3' -font "$regular" -pointsize $((28 * k)) -annotate "+$((180 * k))+$((182 * k))" Setup \
     -fill '#b3dcc9' -pointsize $((13 * k)) -annotate "+$((24 * k))+$((283 * k))" Braxhollow \
-    -alpha off -type TrueColor "${plain[@]}" "BMP3:$2"
+    -alpha off "${@:3}" "${plain[@]}" "$2"
 }
 
 # The wizard pages' background: a green band on the left, calm and light where the pages draw text.
@@ -81,8 +81,9 @@ glyph() { # SIZE DRAW OUT
   convert -size "$1" xc:'#ff00ff' +antialias -draw "$2" -alpha off -type TrueColor "${plain[@]}" "BMP3:$3"
 }
 
-splash 1 "$out/splash.bmp"
-splash 2 "$out/splash@2x.bmp"
+splash 1 "BMP3:$out/splash.bmp" -type TrueColor
+# The large one only serves scaled displays; as a bitmap it would be most of the program's size.
+splash 2 "JPEG:$out/splash@2x.jpg" -interlace none -sampling-factor 1x1 -quality 92
 background 1 "$out/background.jpg"
 background 2 "$out/background@2x.jpg"
 

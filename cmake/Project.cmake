@@ -6,6 +6,8 @@ function(quorvel_defaults target)
   endif()
   if(WIN32)
     target_compile_definitions(${target} PRIVATE NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+    # Lets the linker drop what a program does not use.
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
   endif()
 endfunction()
 

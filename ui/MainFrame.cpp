@@ -25,9 +25,9 @@ TFrameMain::TFrameMain()
       ToolBar1(this, 30, 85, 24, {"MS Sans Serif", 14, true}), TBInstall(&ToolBar1, "INSTALL!"),
       TBHomepage(&ToolBar1, "Homepage"), TBExitSetup(&ToolBar1, "Exit setup") {
     SetIcon(IDI_QUORVEL);
-    Image1.SetPicture(TPicture::FromBitmapResource(IDB_SPLASH, IDB_SPLASH_2X));
+    Image1.SetPicture(TPicture(LoadBitmapResource(IDB_SPLASH), LoadJpegResource(IDR_SPLASH_2X)));
     Image1.SetAlign(TAlign::Top);
-    Image2.SetPicture(TPicture::FromJpegResource(IDR_BACKGROUND, IDR_BACKGROUND_2X));
+    Image2.SetPicture(TPicture(LoadJpegResource(IDR_BACKGROUND), LoadJpegResource(IDR_BACKGROUND_2X)));
     Image2.Hide();
     ToolBar1.SetAlign(TAlign::Top);
     ToolBar1.Arrange({201, TBInstall, 12, TBHomepage, 11, TBExitSetup});

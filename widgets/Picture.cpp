@@ -18,8 +18,6 @@ struct TPicture::Data {
     std::list<Cached> Cache;
 };
 
-namespace {
-
 TBitmap32 LoadBitmapResource(int id) {
     BitmapHandle bitmap(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id),
                                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
@@ -47,22 +45,9 @@ TBitmap32 LoadJpegResource(int id) {
     return DecodeJpeg(data, SizeofResource(module, resource));
 }
 
-} // namespace
-
-TPicture TPicture::FromBitmaps(TBitmap32 normal, TBitmap32 large) {
-    TPicture picture;
-    picture.data_ = std::make_shared<Data>();
-    picture.data_->Normal = std::move(normal);
-    picture.data_->Large = std::move(large);
-    return picture;
-}
-
-TPicture TPicture::FromBitmapResource(int id, int largeId) {
-    return FromBitmaps(LoadBitmapResource(id), largeId ? LoadBitmapResource(largeId) : TBitmap32());
-}
-
-TPicture TPicture::FromJpegResource(int id, int largeId) {
-    return FromBitmaps(LoadJpegResource(id), largeId ? LoadJpegResource(largeId) : TBitmap32());
+TPicture::TPicture(TBitmap32 normal, TBitmap32 large) : data_(std::make_shared<Data>()) {
+    data_->Normal = std::move(normal);
+    data_->Large = std::move(large);
 }
 
 int TPicture::Width() const {

@@ -11,10 +11,7 @@
 class TPicture {
   public:
     TPicture() = default;
-
-    // A bitmap or JPEG resource of this program, with an optional twice-the-size version (0 for none).
-    static TPicture FromBitmapResource(int id, int largeId = 0);
-    static TPicture FromJpegResource(int id, int largeId = 0);
+    explicit TPicture(TBitmap32 normal, TBitmap32 large = {});
 
     bool Empty() const { return !data_; }
     int Width() const;
@@ -25,9 +22,12 @@ class TPicture {
 
   private:
     struct Data;
-    static TPicture FromBitmaps(TBitmap32 normal, TBitmap32 large);
     std::shared_ptr<Data> data_;
 };
+
+// Pictures among this program's resources: a bitmap, or a JPEG stored as raw data.
+TBitmap32 LoadBitmapResource(int id);
+TBitmap32 LoadJpegResource(int id);
 
 // The whole of a JPEG image; raises an error naming what is wrong with it.
 TBitmap32 DecodeJpeg(const void* data, std::size_t size);
