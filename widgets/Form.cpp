@@ -55,8 +55,7 @@ bool TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
             HWND focus = lastFocus_ && IsChild(Handle(), lastFocus_) && IsWindowVisible(lastFocus_)
                              ? lastFocus_
                              : GetNextDlgTabItem(Handle(), nullptr, FALSE);
-            if (focus)
-                ::SetFocus(focus);
+            ::SetFocus(focus ? focus : Handle());
         }
         result = 0;
         return true;

@@ -159,3 +159,19 @@ std::vector<std::string> ScopedUrlRecorder::Opened(bool expectOne) const {
         opened.push_back(line);
     return opened;
 }
+
+ScopedDenyOnlyAdministrators::ScopedDenyOnlyAdministrators() {
+    Token process, impersonation;
+    EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, process.put()));
+    EXPECT_TRUE(DuplicateTokenEx(process.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation,
+                                 TokenImpersonation, impersonation.put()));
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    EXPECT_TRUE(AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                         DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators));
+    SID_AND_ATTRIBUTES disable{administrators, 0};
+    EXPECT_TRUE(CreateRestrictedToken(impersonation.get(), 0, 1, &disable, 0, nullptr, 0, nullptr,
+                                      restricted_.put()));
+    FreeSid(administrators);
+    EXPECT_TRUE(SetThreadToken(nullptr, restricted_.get()));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RegistryFixture.h"
+#include "UniqueHandle.h"
 
 #include <functional>
 #include <string>
@@ -54,4 +55,24 @@ class ScopedUrlRecorder {
     TempFolder folder_;
     std::string record_;
     ScopedRegistryValue command_;
+};
+
+struct TokenTraits {
+    using Handle = HANDLE;
+    static HANDLE invalid() noexcept { return nullptr; }
+    static void close(HANDLE handle) noexcept { CloseHandle(handle); }
+};
+using Token = UniqueHandle<TokenTraits>;
+
+// Puts a copy of the process token on the calling thread, with the Administrators group made deny-only,
+// as User Account Control does for a filtered token.
+class ScopedDenyOnlyAdministrators {
+  public:
+    ScopedDenyOnlyAdministrators();
+    ~ScopedDenyOnlyAdministrators() { RevertToSelf(); }
+    ScopedDenyOnlyAdministrators(const ScopedDenyOnlyAdministrators&) = delete;
+    ScopedDenyOnlyAdministrators& operator=(const ScopedDenyOnlyAdministrators&) = delete;
+
+  private:
+    Token restricted_;
 };

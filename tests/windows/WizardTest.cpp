@@ -104,6 +104,22 @@ TEST_F(WizardTest, SplashThenPagesWithTheirRowsForwardAndBack) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(WizardTest, ANonAdministratorIsWarnedOnceAndTheWizardOpensAnyway) {
+    CreateFrame();
+    {
+        ScopedDenyOnlyAdministrators user;
+        Click(frame->TBInstall);
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "You might need to login as administrator to carry out the installation.");
+    EXPECT_EQ(messages[0].caption, "Quorvel Setup");
+    EXPECT_EQ(messages[0].flags, static_cast<UINT>(MB_OK));
+    ExpectPageShown(*frame, 1);
+    Click(frame->TBHomepage);
+    Click(frame->TBInstall);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
 TEST_F(WizardTest, AcceptingAndDecliningChangeNextAtOnceAndAreKept) {
     CreateFrame();
     Click(frame->TBInstall);
@@ -312,7 +328,7 @@ TEST(HighDpiTest, PageAreaIs960By720AndNoLabelIsCutAt144Dpi) {
     SetEnvironmentVariableA("QUORVEL_EXPECT_DPI", "144");
     const int code =
         ::Run("\"" + std::string(self) +
-            "\" --gtest_filter=WizardTest.DISABLED_LayoutAtTheSystemDpi --gtest_also_run_disabled_tests");
+              "\" --gtest_filter=WizardTest.DISABLED_LayoutAtTheSystemDpi --gtest_also_run_disabled_tests");
     SetEnvironmentVariableA("QUORVEL_EXPECT_DPI", nullptr);
     EXPECT_EQ(code, 0);
 }
