@@ -33,12 +33,6 @@ int TWinContainer::ClientWidth() const {
     return Unscale(client.right);
 }
 
-int TWinContainer::ClientHeight() const {
-    RECT client{};
-    GetClientRect(Handle(), &client);
-    return Unscale(client.bottom);
-}
-
 void TWinContainer::Realign() {
     int top = 0;
     for (TControl* child : alignOrder_) {

@@ -14,9 +14,8 @@ class TWinContainer : public TWinControl {
     void InvalidateBackdrop();
     void Realign();
 
-    // The client area in 96-DPI pixels.
+    // The client area's width in 96-DPI pixels.
     int ClientWidth() const;
-    int ClientHeight() const;
 
   protected:
     TWinContainer(TWinContainer* Parent, DWORD style, DWORD exStyle);

@@ -139,10 +139,6 @@ void TWinControl::SetText(const std::string& Text) {
         throw std::runtime_error("Cannot set the text of a window");
 }
 
-void TWinControl::SetFocus() {
-    ::SetFocus(Handle());
-}
-
 void TWinControl::SendToBack() {
     SetWindowPos(Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

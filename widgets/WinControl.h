@@ -15,7 +15,6 @@ class TWinControl : public TControl {
     void SetEnabled(bool Enabled);
     std::string Text() const;
     void SetText(const std::string& Text);
-    void SetFocus();
     // Last among its siblings, so last in the keyboard order.
     void SendToBack();
 
