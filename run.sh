@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# The main job: builds the Windows program and opens setup.exe under Wine in its dist folder, in a Wine
-# prefix of its own (build/win64/demo-wine). On the user's display when there is one; without one, on a
-# private X server, clicking through the wizard and saving a picture of the splash and of each page.
+# The main job: builds the Windows program with its sample product and opens setup.exe under Wine in its
+# dist folder, in a Wine prefix of its own (build/win64/demo-wine). On the user's display when there is
+# one; without one, on a private X server, clicking through the whole installation and saving a picture
+# of every page and of the installed product.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./deps.sh
 
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target setup
+cmake --build --preset win64 --target distribution
 
 build=$PWD/build/win64
 run=$build/demo-run
 dist=$build/dist
+prefix=$build/demo-wine/prefix
 
 "$run" --stop
+rm -rf "$prefix"
 trap '"$run" --stop' EXIT
 "$run" --start
 
@@ -23,48 +26,43 @@ if [ -n "${DISPLAY:-}" ]; then
   exit 0
 fi
 
-shots=$build/screenshots
-rm -rf "$shots"
-mkdir -p "$shots"
+GUI_SHOTS=$build/screenshots
+rm -rf "$GUI_SHOTS"
+mkdir -p "$GUI_SHOTS"
 DISPLAY=$("$run" --display)
-export DISPLAY
+export DISPLAY GUI_SHOTS
+source tests/e2e/gui.sh
 
 (cd "$dist" && exec "$run" setup.exe) &
 setup=$!
-window=$(timeout 60 xdotool search --sync --name '^Quorvel Setup$' | head -1)
+gui_window "Quorvel Setup" 514 327
+gui_shoot splash
+gui_click 243 312 welcome # INSTALL!
+gui_window "Quorvel Setup" 640 510
+gui_click 340 495 license # Next >
+gui_click 441 455 license-accepted # I accept
+gui_click 340 495 destination
+gui_click 340 495 start-menu
+gui_click 340 495 tasks
+gui_click 243 352 tasks-without-music # no browser on this machine
+gui_click 340 495 ready
+gui_click 340 495 finish # Install
+gui_click 340 495 closing # Finish
+wait "$setup"
 
-# Wine draws the frame inside the X window: the client area sits in its bottom-centre.
-CLIENT_LEFT=0 CLIENT_TOP=0
-locate() { # CLIENT_WIDTH CLIENT_HEIGHT
-  local WIDTH HEIGHT X Y SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  CLIENT_LEFT=$((X + (WIDTH - $1) / 2))
-  CLIENT_TOP=$((Y + HEIGHT - $2 - (WIDTH - $1) / 2))
-}
-click() { # X Y, in the client area
-  xdotool mousemove "$((CLIENT_LEFT + $1))" "$((CLIENT_TOP + $2))" click 1
-  sleep 1
-}
-shoot() { # NAME
-  sleep 1
-  import -window "$window" "$shots/$1.png"
-  echo "saved $shots/$1.png"
-}
+program="$prefix/drive_c/Program Files/Braxhollow/Quorvel"
+(cd "$program" && exec "$run" Quorvel.exe) &
+product=$!
+gui_window Quorvel 200 80
+gui_shoot installed-product
+xdotool key --window "$gui_id" Return
+wait "$product"
 
-locate 514 327
-shoot 0-splash
-click 243 312 # INSTALL!
-locate 640 510
-shoot 1-welcome
-click 340 495 # Next >
-shoot 2-license
-click 441 455 # I accept
-shoot 2-license-accepted
-for page in 3-destination 4-start-menu 5-tasks 6-ready; do
-  click 340 495
-  shoot "$page"
-done
-click 436 495 # Exit setup
-wait "$setup" || true
 echo
-echo "Pictures of the splash and of each page reached: $shots"
+echo "Program folder ($program):"
+ls -l "$program"
+echo
+echo "setup.log:"
+tr -d '\r' <"$program/setup.log"
+echo
+echo "Pictures of every page and of the installed product: $GUI_SHOTS"

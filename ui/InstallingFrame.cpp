@@ -1,8 +1,16 @@
 #include "InstallingFrame.h"
 
 #include "InstallDatas.h"
+#include "PageStyle.h"
 
-TFrameInstalling::TFrameInstalling(TWinContainer* Parent) : TWizardPage(Parent) {
+TFrameInstalling::TFrameInstalling(TWinContainer* Parent)
+    : TWizardPage(Parent), Label1(this, 170, 20, "Installing ", TitleFont()),
+      Label3(this, 226, 132, "Please wait while the Installation Wizard", BodyFont(20)),
+      Label4(this, 226, 156, "installs ", BodyFont(20)),
+      Label5(this, 226, 214, "This may take several minutes.", BodyFont(17)),
+      Label6(this, 224, 274, "Status: ", BodyFont(17)), ProgressBar1(this, 224, 328, 361, 21) {
+    Label1.SetCaption(Label1.Text() + ProductName);
+    Label4.SetCaption(Label4.Text() + ProductName + ".");
     ShowBackground();
     AddPageButtons("< Back", "Install", false, true);
 }

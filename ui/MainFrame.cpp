@@ -21,9 +21,10 @@
 const char AdministratorWarning[] = "You might need to login as administrator to carry out the installation.";
 
 TFrameMain::TFrameMain()
-    : TForm("Quorvel Setup", MainFont(), true), Image1(this, 0, 0, 514, 297), Image2(this, 0, 0, 640, 480),
-      ToolBar1(this, 30, 85, 24, {"MS Sans Serif", 14, true}), TBInstall(&ToolBar1, "INSTALL!"),
-      TBHomepage(&ToolBar1, "Homepage"), TBExitSetup(&ToolBar1, "Exit setup") {
+    : TForm("Quorvel Setup", MainFont(), TFormKind::Main), Image1(this, 0, 0, 514, 297),
+      Image2(this, 0, 0, 640, 480), ToolBar1(this, 30, 85, 24, {"MS Sans Serif", 14, true}),
+      TBInstall(&ToolBar1, "INSTALL!"), TBHomepage(&ToolBar1, "Homepage"),
+      TBExitSetup(&ToolBar1, "Exit setup") {
     SetIcon(IDI_QUORVEL);
     Image1.SetPicture(TPicture(LoadBitmapResource(IDB_SPLASH), LoadJpegResource(IDR_SPLASH_2X)));
     Image1.SetAlign(TAlign::Top);
@@ -101,6 +102,8 @@ void TFrameMain::ExitInstallClick() {
 }
 
 void TFrameMain::NextClick() {
+    if (PageIndex > 0)
+        Page(PageIndex).CheckBeforeNext();
     if (PageIndex == 8)
         ExitInstallClick();
     if (PageIndex > 0)

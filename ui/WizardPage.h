@@ -10,6 +10,9 @@ class TWizardPage : public TFrame {
 
     TImage Image1;
 
+    // Called when the user presses Next on this page; an error keeps the wizard here.
+    virtual void CheckBeforeNext() {}
+
   protected:
     void ShowBackground();
 };

@@ -8,8 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-TWinContainer::TWinContainer(TWinContainer* Parent, DWORD style, DWORD exStyle) : TWinControl(Parent) {
-    CreateHandle(nullptr, style | WS_CLIPCHILDREN, exStyle | WS_EX_CONTROLPARENT);
+TWinContainer::TWinContainer(TWinContainer* Parent, DWORD style, DWORD exStyle, HWND owner)
+    : TWinControl(Parent) {
+    CreateHandle(nullptr, style | WS_CLIPCHILDREN, exStyle | WS_EX_CONTROLPARENT, {}, owner);
 }
 
 void TWinContainer::Add(TControl* child) {
@@ -118,6 +119,11 @@ bool TWinContainer::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             }
         }
         return false;
+    case WM_NOTIFY: {
+        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+        TWinControl* child = FromHandle(header.hwndFrom);
+        return child && child != this && child->Notify(header, result);
+    }
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (TWinControl* child = FromHandle(item.hwndItem)) {

@@ -18,7 +18,7 @@ class TWinContainer : public TWinControl {
     int ClientWidth() const;
 
   protected:
-    TWinContainer(TWinContainer* Parent, DWORD style, DWORD exStyle);
+    TWinContainer(TWinContainer* Parent, DWORD style, DWORD exStyle, HWND owner = nullptr);
 
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 

@@ -3,8 +3,20 @@
 #include "Application.h"
 #include "Dpi.h"
 
-TForm::TForm(const std::string& Caption, const TFontSpec& Font, bool MainForm)
-    : TWinContainer(nullptr, WS_OVERLAPPEDWINDOW, 0), Font(Font), mainForm_(MainForm) {
+namespace {
+
+DWORD StyleOf(TFormKind kind) {
+    return kind == TFormKind::Main ? WS_OVERLAPPEDWINDOW : WS_POPUP | WS_CAPTION | WS_SYSMENU;
+}
+
+DWORD ExStyleOf(TFormKind kind) {
+    return kind == TFormKind::Main ? 0 : WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+}
+
+} // namespace
+
+TForm::TForm(const std::string& Caption, const TFontSpec& Font, TFormKind Kind, HWND Owner)
+    : TWinContainer(nullptr, StyleOf(Kind), ExStyleOf(Kind), Owner), Font(Font), kind_(Kind) {
     SetText(Caption);
 }
 
@@ -14,6 +26,11 @@ void TForm::SetClientSize(int Width, int Height) {
                        GetWindowLongA(Handle(), GWL_EXSTYLE));
     SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::SetScreenPosition(int Left, int Top) {
+    SetWindowPos(Handle(), nullptr, Scale(Left), Scale(Top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::CentreOnScreen() {
@@ -35,6 +52,34 @@ void TForm::SetIcon(int resourceId) {
     smallIcon_ = load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
     SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+}
+
+int TForm::ShowModal() {
+    HWND owner = GetWindow(Handle(), GW_OWNER);
+    if (owner)
+        EnableWindow(owner, FALSE);
+    ModalResult = 0;
+    Show();
+    SetActiveWindow(Handle());
+    MSG message;
+    bool quit = false;
+    while (ModalResult == 0) {
+        if (GetMessageA(&message, nullptr, 0, 0) <= 0) {
+            quit = true;
+            break;
+        }
+        if (!IsDialogMessageA(Handle(), &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    // The owner comes back before the form goes, so that it is the window activated next.
+    if (owner)
+        EnableWindow(owner, TRUE);
+    Hide();
+    if (quit)
+        PostQuitMessage(static_cast<int>(message.wParam));
+    return ModalResult;
 }
 
 void TForm::DoCreate(const std::function<void()>& handler) {
@@ -59,8 +104,14 @@ bool TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         }
         result = 0;
         return true;
+    case WM_CLOSE:
+        if (kind_ == TFormKind::Main)
+            return false;
+        ModalResult = IDCANCEL;
+        result = 0;
+        return true;
     case WM_DESTROY:
-        if (mainForm_)
+        if (kind_ == TFormKind::Main)
             Application.Terminate();
         return false;
     default:

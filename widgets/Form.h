@@ -5,19 +5,32 @@
 
 #include <functional>
 
-// A top-level window with a sizeable border, system menu, minimise and maximise buttons. Closing the
-// main form ends the application.
+enum class TFormKind {
+    // Sizeable border, system menu, minimise and maximise; closing it ends the application.
+    Main,
+    // Fixed border, system menu only, on top of other windows, shown modally over its owner.
+    Dialog,
+};
+
+// A top-level window.
 class TForm : public TWinContainer {
   public:
-    TForm(const std::string& Caption, const TFontSpec& Font, bool MainForm);
+    TForm(const std::string& Caption, const TFontSpec& Font, TFormKind Kind, HWND Owner = nullptr);
 
     // The form's own font, which controls that do not name one use.
     const TFontSpec Font;
 
     // In 96-DPI pixels; the window keeps its top-left corner.
     void SetClientSize(int Width, int Height);
+    // The window's top-left corner on the screen, in 96-DPI pixels.
+    void SetScreenPosition(int Left, int Top);
     void CentreOnScreen();
     void SetIcon(int resourceId);
+
+    // Shows the form with its owner disabled until ModalResult is set (the close box sets IDCANCEL),
+    // then hides it and returns ModalResult.
+    int ShowModal();
+    int ModalResult = 0;
 
   protected:
     // Runs the creation handler; an error is shown by the default handler and the form opens all the same.
@@ -26,7 +39,7 @@ class TForm : public TWinContainer {
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
   private:
-    bool mainForm_;
+    TFormKind kind_;
     HWND lastFocus_ = nullptr;
     IconHandle bigIcon_, smallIcon_;
 };

@@ -29,7 +29,8 @@ TWinControl::~TWinControl() {
     }
 }
 
-void TWinControl::CreateHandle(const char* className, DWORD style, DWORD exStyle, const std::string& text) {
+void TWinControl::CreateHandle(const char* className, DWORD style, DWORD exStyle, const std::string& text,
+                               HWND owner) {
     static const ATOM ownClass = [] {
         WNDCLASSEXA windowClass{};
         windowClass.cbSize = sizeof windowClass;
@@ -42,7 +43,7 @@ void TWinControl::CreateHandle(const char* className, DWORD style, DWORD exStyle
     if (!ownClass)
         throw std::runtime_error("Cannot register the window class");
 
-    HWND parent = Parent() ? Parent()->Handle() : nullptr;
+    HWND parent = Parent() ? Parent()->Handle() : owner;
     const RECT bounds = DeviceRect();
     const bool child = (style & WS_CHILD) != 0;
     if (!(style & WS_VISIBLE))

@@ -25,8 +25,10 @@ class TWinControl : public TControl {
     ~TWinControl() override;
 
     // A standard control of the given class, or a window of this library's own class when className is
-    // null. The control starts hidden when WS_VISIBLE is not in style.
-    void CreateHandle(const char* className, DWORD style, DWORD exStyle, const std::string& text = {});
+    // null. The control starts hidden when WS_VISIBLE is not in style. A window without a parent control
+    // may have an owner window.
+    void CreateHandle(const char* className, DWORD style, DWORD exStyle, const std::string& text = {},
+                      HWND owner = nullptr);
 
     // Returns true with result set when the message was handled; otherwise the default procedure runs.
     virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -34,6 +36,8 @@ class TWinControl : public TControl {
     virtual void Command(WORD /*notification*/) {}
     virtual HBRUSH CtlColor(HDC /*dc*/) { return nullptr; }
     virtual void DrawItem(const DRAWITEMSTRUCT& /*item*/) {}
+    // Returns true with result set when the notification was handled.
+    virtual bool Notify(const NMHDR& /*header*/, LRESULT& /*result*/) { return false; }
 
     void BoundsChanged() override;
     void VisibleChanged() override;

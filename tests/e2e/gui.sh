@@ -1,0 +1,73 @@
+# Drives the windows of a Windows program under Wine on an X display as a person would: the mouse and
+# keyboard through xdotool, pictures through ImageMagick. Every action waits for the window to change
+# and settle; nothing waits a fixed time. Source this file with DISPLAY set; GUI_SHOTS names a folder
+# that receives a picture of every step.
+#   gui_window NAME WIDTH HEIGHT   wait for the window titled NAME with a client area of WIDTH x HEIGHT
+#   gui_click X Y [NAME]           click at X,Y of the client area, wait, save a picture as NAME
+#   gui_keys KEY... / gui_type TEXT  press keys / type text, then wait
+#   gui_shoot NAME                 save a picture of the window
+
+gui_id="" gui_left=0 gui_top=0 gui_step=0
+
+gui_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+gui_window() { # NAME WIDTH HEIGHT
+  local WINDOW X Y WIDTH HEIGHT SCREEN deadline=$((SECONDS + 60))
+  gui_id=""
+  while [ -z "$gui_id" ]; do
+    [ $SECONDS -lt $deadline ] || gui_fail "no window \"$1\""
+    gui_id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+    [ -n "$gui_id" ] || sleep 0.1
+  done
+  # The window reaches its size a moment after it appears.
+  while :; do
+    eval "$(xdotool getwindowgeometry --shell "$gui_id")"
+    [ "$WIDTH" -ge "$2" ] && [ "$HEIGHT" -ge "$3" ] && break
+    [ $SECONDS -lt $deadline ] || gui_fail "window \"$1\" is ${WIDTH}x$HEIGHT, not $2x$3"
+    sleep 0.1
+  done
+  # Where Wine draws the frame itself it lies inside the X window: the client area is at the bottom centre.
+  gui_left=$((X + (WIDTH - $2) / 2))
+  gui_top=$((Y + HEIGHT - $3 - (WIDTH - $2) / 2))
+}
+
+gui_picture() { # FILE
+  import -window "$gui_id" "$1" 2>/dev/null
+}
+
+gui_shoot() { # NAME
+  [ -n "${GUI_SHOTS:-}" ] || return 0
+  gui_step=$((gui_step + 1))
+  gui_picture "$GUI_SHOTS/$(printf %02d "$gui_step")-$1.png" || true
+}
+
+# Runs the action, then waits until the window looks different and stays so (or has gone).
+gui_act() { # NAME COMMAND...
+  local name=$1 before now last="" deadline=$((SECONDS + 30))
+  shift
+  before=$(gui_picture png:- | md5sum)
+  "$@"
+  while :; do
+    now=$(gui_picture png:- | md5sum) || return 0
+    [ "$now" != "$before" ] && [ "$now" = "$last" ] && break
+    [ $SECONDS -lt $deadline ] || { gui_shoot "$name-unchanged"; gui_fail "nothing changed after: $name"; }
+    last=$now
+    sleep 0.15
+  done
+  gui_shoot "$name"
+}
+
+gui_click() { # X Y [NAME]
+  gui_act "${3:-click}" xdotool mousemove "$((gui_left + $1))" "$((gui_top + $2))" click 1
+}
+
+gui_keys() { # KEY...
+  gui_act keys xdotool key --clearmodifiers "$@"
+}
+
+gui_type() { # TEXT
+  gui_act typed xdotool type --clearmodifiers --delay 20 "$1"
+}
