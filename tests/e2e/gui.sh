@@ -5,6 +5,7 @@
 #   gui_window NAME WIDTH HEIGHT   wait for the window titled NAME with a client area of WIDTH x HEIGHT
 #   gui_click X Y [NAME]           click at X,Y of the client area, wait, save a picture as NAME
 #   gui_keys KEY... / gui_type TEXT  press keys / type text, then wait
+#   gui_settle NAME                wait until the window stops changing, save a picture as NAME
 #   gui_shoot NAME                 save a picture of the window
 
 gui_id="" gui_left=0 gui_top=0 gui_step=0
@@ -58,6 +59,18 @@ gui_act() { # NAME COMMAND...
     sleep 0.15
   done
   gui_shoot "$name"
+}
+
+gui_settle() { # NAME
+  local now last="" deadline=$((SECONDS + 30))
+  while :; do
+    now=$(gui_picture png:- | md5sum)
+    [ "$now" = "$last" ] && break
+    [ $SECONDS -lt $deadline ] || gui_fail "the window keeps changing: $1"
+    last=$now
+    sleep 0.15
+  done
+  gui_shoot "$1"
 }
 
 gui_click() { # X Y [NAME]

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The real setup.exe clicked through as a person would, on a private X server, in a fresh Wine prefix and
+# a copy of the distribution, twice; each result is checked from outside. The pictures of every step are
+# kept in WORK/<run>/shots.
+#   wizard.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE
+# STAGE holds the files packed into the archives (Setup.dat/Quorvel.exe, Uninstaller.dat/Uninstaller.exe).
+set -euo pipefail
+work=$1 run=$2 dist=$3 stage=$4 recorder=$5
+source "$(dirname "$0")/gui.sh"
+
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+root=$(dirname "$run")/e2e-wine
+prefix=$root/prefix
+user=$(id -un)
+group="$prefix/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel"
+desktop="$prefix/drive_c/users/$user/Desktop"
+query() { "$run" reg.exe query "$@" 2>/dev/null | tr -d '\r'; }
+start_page() { query 'HKCU\Software\Microsoft\Internet Explorer\Main' /v 'Start Page' | sed -n 's/.*REG_SZ *//p'; }
+
+setup=""
+trap 'kill "$setup" 2>/dev/null || true; "$run" --stop' EXIT
+
+# A fresh prefix with the recording browser, a copy of dist/, and setup.exe started in it.
+begin() { # NAME
+  name=$1
+  "$run" --stop
+  rm -rf "$prefix" "$root/home" "$root/drive_d" "$work/$name"
+  mkdir -p "$work/$name/shots"
+  cp -r "$dist" "$work/$name/dist"
+  "$run" --start
+  "$run" reg.exe add 'HKCR\http\shell\open\command' /ve /f \
+    /d "\"$(winpath "$recorder")\" \"$(winpath "$work/$name/opened.txt")\" \"%1\"" >/dev/null
+  GUI_SHOTS=$work/$name/shots
+  gui_step=0
+  DISPLAY=$("$run" --display)
+  export DISPLAY
+  (cd "$work/$name/dist" && exec "$run" setup.exe) &
+  setup=$!
+  gui_window "Quorvel Setup" 514 327
+  gui_shoot splash
+}
+
+# Waits for setup to end by itself.
+end() {
+  local deadline=$((SECONDS + 60))
+  while kill -0 "$setup" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || gui_fail "setup.exe did not end"
+    sleep 0.1
+  done
+  wait "$setup" || gui_fail "setup.exe ended with status $?"
+}
+
+check_files() { # FOLDER (Linux path)
+  cmp "$stage/Setup.dat/Quorvel.exe" "$1/Quorvel.exe" || gui_fail "Quorvel.exe differs"
+  cmp "$stage/Uninstaller.dat/Uninstaller.exe" "$1/Uninstaller.exe" || gui_fail "Uninstaller.exe differs"
+  [ "$(cd "$1" && ls | tr '\n' ' ')" = "Quorvel.exe Uninstaller.exe setup.log " ] ||
+    gui_fail "unexpected files: $(ls "$1")"
+}
+
+check_log() { # FOLDER (Linux path) PROGRAM SETTINGS START_MENU
+  local expected=("Program Name:" "Quorvel" "Program folder:" "$2" "Settings folder:" "$3" "Extension:" "xxx"
+    "Is extension associated:" "0" "Start menu folder:" "$4" "Current user:" "$user")
+  diff <(printf '%s\r\n' "${expected[@]}") "$1/setup.log" || gui_fail "setup.log differs (above)"
+}
+
+link_field() { # INFO FIELD
+  sed -n "s/^[[:space:]]*$2[[:space:]]*: \(.*\)$/\1/p" <<<"$1"
+}
+check_link() { # LINK TARGET WORKING_DIRECTORY
+  [ -f "$1" ] || gui_fail "no link $1"
+  local info
+  info=$(lnkinfo "$1")
+  [ "$(link_field "$info" "Local path")" = "$2" ] || gui_fail "$1 does not point at $2: $info"
+  [ "$(link_field "$info" "Working directory")" = "$3" ] || gui_fail "$1 works in the wrong folder: $info"
+}
+
+# The way most people go, with a folder typed on drive D: and without the music.
+begin typed-folder
+before=$(start_page)
+gui_click 243 312 welcome # INSTALL!
+gui_window "Quorvel Setup" 640 510
+gui_click 340 495 license # Next >
+gui_click 441 455 accepted # I accept
+gui_click 340 495 destination
+gui_click 390 322 edit-box
+gui_keys End shift+Home
+gui_type 'D:\Quorvel Test'
+gui_click 340 495 start-menu
+gui_click 340 495 tasks
+gui_click 243 352 no-music
+gui_click 340 495 ready
+gui_click 340 495 finish # Install
+gui_click 340 495 closing # Finish
+end
+program="$root/drive_d/Quorvel Test"
+check_files "$program"
+check_log "$program" 'D:\Quorvel Test\' 'D:\users\All Users\Application Data\Braxhollow\Quorvel\' Quorvel
+check_link "$group/Quorvel.lnk" 'D:\Quorvel Test\Quorvel.exe' 'D:\Quorvel Test\'
+check_link "$group/Uninstall Quorvel.lnk" 'D:\Quorvel Test\Uninstaller.exe' 'D:\Quorvel Test\'
+check_link "$desktop/Quorvel.lnk" 'D:\Quorvel Test\Quorvel.exe' 'D:\Quorvel Test\'
+[ "$(start_page)" = "$before" ] || gui_fail "the start page changed to $(start_page)"
+[ ! -e "$work/$name/opened.txt" ] || gui_fail "a page was opened: $(cat "$work/$name/opened.txt")"
+echo "typed folder: every check passed"
+
+# The defaults, with the start page ticked and a folder chosen with the picker.
+begin picked-folder
+mkdir -p "$desktop/Quorvel Picked"
+gui_click 243 312 welcome # INSTALL!
+gui_window "Quorvel Setup" 640 510
+gui_click 237 341 start-page-ticked
+gui_click 340 495 license
+gui_click 441 455 accepted
+gui_click 340 495 destination
+main=$gui_id
+xdotool mousemove "$((gui_left + 509))" "$((gui_top + 354))" click 1 # Browse...
+gui_window BrowseDirDialog 239 228
+gui_shoot picker
+# The tree has the keyboard: typing a name selects the folder of that name among those shown.
+gui_type 'Quorvel Picked'
+gui_click 65 216 picker-closed # OK
+gui_window "Quorvel Setup" 640 510
+[ "$gui_id" = "$main" ] || gui_fail "another setup window appeared"
+gui_settle destination-picked
+gui_click 340 495 start-menu
+gui_click 340 495 tasks
+gui_click 340 495 ready
+gui_click 340 495 finish # Install
+gui_click 340 495 closing # Finish
+end
+program="$desktop/Quorvel Picked"
+windows="C:\\users\\$user\\Desktop\\Quorvel Picked\\"
+check_files "$program"
+check_log "$program" "$windows" 'C:\users\All Users\Application Data\Braxhollow\Quorvel\' Quorvel
+check_link "$group/Quorvel.lnk" "${windows}Quorvel.exe" "$windows"
+[ "$(start_page)" = www.braxhollow.example ] || gui_fail "the start page is $(start_page)"
+deadline=$((SECONDS + 30))
+until [ -s "$work/$name/opened.txt" ]; do
+  [ $SECONDS -lt $deadline ] || gui_fail "no page was opened"
+  sleep 0.1
+done
+[ "$(tr -d '\r' <"$work/$name/opened.txt")" = http://video.braxhollow.example/quorvel-celebration ] ||
+  gui_fail "the browser was asked for: $(cat "$work/$name/opened.txt")"
+echo "picked folder: every check passed"
