@@ -292,7 +292,7 @@ TEST_F(WizardTest, DISABLED_LayoutAtTheSystemDpi) {
     ASSERT_EQ(ScreenDpi(), dpi);
     CreateFrame();
     Click(frame->TBInstall);
-    for (int index : {1, 2}) {
+    for (int index = 1; index <= 8; ++index) {
         const HWND page = frame->Pages[index]->Handle();
         const SIZE area = ClientSize(page);
         EXPECT_EQ(area.cx, MulDiv(640, dpi, 96));
