@@ -44,6 +44,19 @@ struct TShellTreeView::Node {
     bool Enumerated = false;
 };
 
+namespace {
+
+// The shell's own order of two children of a folder.
+int CALLBACK CompareInFolder(LPARAM first, LPARAM second, LPARAM folder) {
+    using Node = TShellTreeView::Node;
+    const HRESULT order = reinterpret_cast<IShellFolder*>(folder)->CompareIDs(
+        0, ILFindLastID(reinterpret_cast<Node*>(first)->Absolute.get()),
+        ILFindLastID(reinterpret_cast<Node*>(second)->Absolute.get()));
+    return static_cast<short>(HRESULT_CODE(order));
+}
+
+} // namespace
+
 TShellTreeView::TShellTreeView(TWinContainer* Parent, int Left, int Top, int Width, int Height,
                                const TFontSpec& Font)
     : TWinControl(Parent), font_(CreateFontFor(Font)) {
@@ -126,14 +139,7 @@ void TShellTreeView::Enumerate(HTREEITEM item) {
         AddItem(item, std::move(childNode), DisplayName(node.Folder.Get(), child),
                 attributes & SFGAO_HASSUBFOLDER);
     }
-    TVSORTCB sort{item,
-                  [](LPARAM first, LPARAM second, LPARAM folder) -> int {
-                      const HRESULT order = reinterpret_cast<IShellFolder*>(folder)->CompareIDs(
-                          0, ILFindLastID(reinterpret_cast<Node*>(first)->Absolute.get()),
-                          ILFindLastID(reinterpret_cast<Node*>(second)->Absolute.get()));
-                      return static_cast<short>(HRESULT_CODE(order));
-                  },
-                  reinterpret_cast<LPARAM>(node.Folder.Get())};
+    TVSORTCB sort{item, CompareInFolder, reinterpret_cast<LPARAM>(node.Folder.Get())};
     TreeView_SortChildrenCB(Handle(), &sort, FALSE);
 }
 

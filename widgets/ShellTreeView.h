@@ -24,11 +24,13 @@ class TShellTreeView : public TWinControl {
     bool SelectPath(const std::string& path);
     bool SelectSpecialFolder(int csidl);
 
+    // What each item of the tree refers to.
+    struct Node;
+
   protected:
     bool Notify(const NMHDR& header, LRESULT& result) override;
 
   private:
-    struct Node;
     HTREEITEM AddItem(HTREEITEM parent, std::unique_ptr<Node> node, const std::string& name,
                       bool hasChildren);
     void Enumerate(HTREEITEM item);

@@ -35,8 +35,15 @@ gui_window() { # NAME WIDTH HEIGHT
   gui_top=$((Y + HEIGHT - $3 - (WIDTH - $2) / 2))
 }
 
+# A window being exposed again may refuse a picture for a moment.
 gui_picture() { # FILE
-  import -window "$gui_id" "$1" 2>/dev/null
+  local attempt
+  for attempt in $(seq 20); do
+    import -window "$gui_id" "$1" 2>/dev/null && return 0
+    xdotool getwindowname "$gui_id" >/dev/null 2>&1 || return 1
+    sleep 0.1
+  done
+  return 1
 }
 
 gui_shoot() { # NAME
@@ -49,7 +56,7 @@ gui_shoot() { # NAME
 gui_act() { # NAME COMMAND...
   local name=$1 before now last="" deadline=$((SECONDS + 30))
   shift
-  before=$(gui_picture png:- | md5sum)
+  before=$(gui_picture png:- | md5sum) || gui_fail "no picture of the window before: $name"
   "$@"
   while :; do
     now=$(gui_picture png:- | md5sum) || return 0
@@ -64,7 +71,7 @@ gui_act() { # NAME COMMAND...
 gui_settle() { # NAME
   local now last="" deadline=$((SECONDS + 30))
   while :; do
-    now=$(gui_picture png:- | md5sum)
+    now=$(gui_picture png:- | md5sum) || gui_fail "no picture of the window: $1"
     [ "$now" = "$last" ] && break
     [ $SECONDS -lt $deadline ] || gui_fail "the window keeps changing: $1"
     last=$now

@@ -115,7 +115,10 @@ main=$gui_id
 xdotool mousemove "$((gui_left + 509))" "$((gui_top + 354))" click 1 # Browse...
 gui_window BrowseDirDialog 239 228
 gui_shoot picker
-# The tree has the keyboard: typing a name selects the folder of that name among those shown.
+# The Desktop, selected at first, is the tree's top row: move away, then click it.
+gui_keys End
+gui_click 58 17 picker-desktop
+# Typing a name in the tree selects the folder of that name among those shown.
 gui_type 'Quorvel Picked'
 gui_click 65 216 picker-closed # OK
 gui_window "Quorvel Setup" 640 510
