@@ -5,12 +5,7 @@
 #include <windows.h>
 #include <string>
 
-struct RegKeyTraits {
-    using Handle = HKEY;
-    static HKEY invalid() noexcept { return nullptr; }
-    static void close(HKEY key) noexcept { RegCloseKey(key); }
-};
-using RegKey = UniqueHandle<RegKeyTraits>;
+using RegKey = UniqueHandle<NullHandleTraits<HKEY, RegCloseKey>>;
 
 // An open that fails gives an empty key; the failure shows when the key is used.
 RegKey OpenKeyReadOnly(HKEY root, const std::string& path);

@@ -39,3 +39,10 @@ template <typename Traits> class UniqueHandle {
   private:
     Handle handle_ = Traits::invalid();
 };
+
+// Traits for the many handle types whose "no handle" value is null and that one function closes.
+template <typename Type, auto Close> struct NullHandleTraits {
+    using Handle = Type;
+    static Type invalid() noexcept { return nullptr; }
+    static void close(Type handle) noexcept { Close(handle); }
+};

@@ -57,12 +57,7 @@ class ScopedUrlRecorder {
     ScopedRegistryValue command_;
 };
 
-struct TokenTraits {
-    using Handle = HANDLE;
-    static HANDLE invalid() noexcept { return nullptr; }
-    static void close(HANDLE handle) noexcept { CloseHandle(handle); }
-};
-using Token = UniqueHandle<TokenTraits>;
+using Token = UniqueHandle<NullHandleTraits<HANDLE, CloseHandle>>;
 
 // Puts a copy of the process token on the calling thread, with the Administrators group made deny-only,
 // as User Account Control does for a filtered token.
