@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 ./deps.sh
 
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target distribution
+cmake --build --preset win64 --target distribution window_texts
 
 build=$PWD/build/win64
 run=$build/demo-run
@@ -31,6 +31,7 @@ rm -rf "$GUI_SHOTS"
 mkdir -p "$GUI_SHOTS"
 DISPLAY=$("$run" --display)
 export DISPLAY GUI_SHOTS
+GUI_PROBE=("$run" "$build/tests/e2e/window_texts.exe")
 source tests/e2e/gui.sh
 
 (cd "$dist" && exec "$run" setup.exe) &
@@ -46,7 +47,9 @@ gui_click 340 495 start-menu
 gui_click 340 495 tasks
 gui_click 243 352 tasks-without-music # no browser on this machine
 gui_click 340 495 ready
-gui_click 340 495 finish # Install
+gui_click 340 495 installing # Install
+gui_wait_for "Quorvel Setup" $'^Button\t1\t1\tFinish$'
+gui_settle finish
 gui_click 340 495 closing # Finish
 wait "$setup"
 

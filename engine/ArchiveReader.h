@@ -40,6 +40,9 @@ class ArchiveReader {
     // Inflates the current entry's stream, handing its Size bytes to Consume in chunks.
     void ReadData(const Sink& Consume);
 
+    // Where the reader is in the archive, read-ahead included: it may step back a little after a stream.
+    std::int64_t Position() const { return TellPosition(File_.get()); }
+
   private:
     struct InflateTraits {
         using Handle = z_stream*;

@@ -4,6 +4,8 @@
 #include "ArchiveReader.h"
 #include "StdioFile.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string WithTrailingDelimiter(const std::string& Folder) {
@@ -12,10 +14,17 @@ std::string WithTrailingDelimiter(const std::string& Folder) {
 
 } // namespace
 
-void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder) {
+void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder,
+                    const TExtractProgress& Progress) {
     const std::string Prefix = WithTrailingDelimiter(TargetFolder);
     ArchiveReader Reader(ArchivePath);
     ArchiveEntry Entry;
+    // The reader gives back its read-ahead after each stream; what is reported never goes back.
+    std::int64_t Consumed = 0;
+    auto Report = [&] {
+        Consumed = std::max(Consumed, Reader.Position());
+        Progress(Consumed, Entry.Name);
+    };
     while (Reader.Next(Entry)) {
         const std::string Path = Prefix + ToPlatformPath(Entry.Name);
         UniqueFile Output(std::fopen(Path.c_str(), "wb"));
@@ -23,11 +32,17 @@ void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFol
             throw EArchiveError(FileErrorMessage("Cannot create file", Path));
         // The chunks are already large; stdio buffering would only add a copy.
         std::setvbuf(Output.get(), nullptr, _IONBF, 0);
-        Reader.ReadData([&Output](const unsigned char* Data, std::size_t Length) {
+        if (Progress)
+            Report();
+        Reader.ReadData([&](const unsigned char* Data, std::size_t Length) {
             if (std::fwrite(Data, 1, Length, Output.get()) != Length)
                 throw EArchiveError("Stream write error");
+            if (Progress)
+                Report();
         });
         if (std::fclose(Output.release()) != 0)
             throw EArchiveError("Stream write error");
     }
+    if (Progress)
+        Report();
 }

@@ -2,9 +2,16 @@
 
 #include "ArchiveError.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
+
+// How far an extraction is: the bytes of the archive read so far (rising to the archive's size) and the
+// name of the entry being written. Called at most once per output chunk.
+using TExtractProgress = std::function<void(std::int64_t Consumed, const std::string& Name)>;
 
 // Extracts every entry of the payload archive at ArchivePath into the existing folder TargetFolder,
 // creating or overwriting the files. No folders are created: a sub-folder named by an entry must exist.
 // Throws EArchiveError; files written before the failure stay.
-void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder);
+void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder,
+                    const TExtractProgress& Progress = nullptr);

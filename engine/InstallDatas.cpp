@@ -27,6 +27,7 @@ const char* const MusicPageAddress = Product::MusicPageAddress;
 std::vector<TPageButtons> PageStates;
 std::function<void()> OnPageStateChanged;
 std::function<void()> OnInstalled;
+std::function<void(std::int64_t, std::int64_t, const std::string&)> OnInstallProgress;
 TPicture* PageBackground = nullptr;
 
 namespace {

@@ -4,6 +4,7 @@
 // the installation run read and write these variables directly, on the one user-interface thread.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ extern std::vector<TPageButtons> PageStates;
 // Set by the main window: after a row of PageStates was replaced, and after a complete installation.
 extern std::function<void()> OnPageStateChanged;
 extern std::function<void()> OnInstalled;
+
+// Set by the main window: how far the installation run is. Done rises to Total, the size of both
+// archives together; Status names the file being written, or the step under way after the archives.
+// Called up to once per chunk of extracted data: it must return at once when it has nothing to do.
+extern std::function<void(std::int64_t Done, std::int64_t Total, const std::string& Status)>
+    OnInstallProgress;
 
 // The background every page shows; owned by the main window.
 extern TPicture* PageBackground;

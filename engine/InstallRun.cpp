@@ -5,6 +5,7 @@
 #include "Text.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -72,6 +73,13 @@ void ForceDirectories(const std::string& folder) {
     CreateDirectoryA(folder.c_str(), nullptr);
 }
 
+std::int64_t FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
 } // namespace
 
 void RunInstallation() {
@@ -88,20 +96,43 @@ void RunInstallation() {
     ForceDirectories(SettingsFolder);
     WriteSetupLog();
 
-    ExtractArchive(SourceFolder + "Setup.dat", ProgramFolder);
-    ExtractArchive(SourceFolder + "Uninstaller.dat", ProgramFolder);
+    const std::string setupArchive = SourceFolder + "Setup.dat";
+    const std::string uninstallerArchive = SourceFolder + "Uninstaller.dat";
+    const std::int64_t setupSize = FileSize(setupArchive);
+    const std::int64_t total = setupSize + FileSize(uninstallerArchive);
+    auto report = [total](std::int64_t done, const std::string& status) {
+        if (OnInstallProgress)
+            OnInstallProgress(std::min(done, total), total, status);
+    };
+    auto extracted = [&report](std::int64_t before) -> TExtractProgress {
+        if (!OnInstallProgress)
+            return nullptr;
+        return [&report, before](std::int64_t consumed, const std::string& name) {
+            report(before + consumed, name);
+        };
+    };
+    ExtractArchive(setupArchive, ProgramFolder, extracted(0));
+    ExtractArchive(uninstallerArchive, ProgramFolder, extracted(setupSize));
 
     const std::string exePath = ProgramFolder + ExeName;
-    if (SetStartPage)
+    if (SetStartPage) {
+        report(total, "Setting the browser's start page");
         SetBrowserStartPage(HomePage);
-    if (CreateDesktopIcon)
+    }
+    if (CreateDesktopIcon) {
+        report(total, "Creating the desktop icon");
         CreateDesktopShortcut(exePath, Wide(ProductName));
-    if (AssociateExtension)
+    }
+    if (AssociateExtension) {
+        report(total, "Registering the file type");
         RegisterFileAssociation(Extension, exePath);
+    }
+    report(total, "Creating the Start Menu shortcuts");
     CreateProgramsFolder(StartMenuFolder);
     CreateStartMenuShortcut(ProductName, StartMenuFolder, exePath, ProgramFolder);
     CreateStartMenuShortcut("Uninstall " + ProductName, StartMenuFolder, ProgramFolder + "Uninstaller.exe",
                             ProgramFolder);
+    report(total, "Writing setup.log");
     WriteSetupLog();
 
     if (OnInstalled)

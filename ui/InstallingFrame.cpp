@@ -3,6 +3,12 @@
 #include "InstallDatas.h"
 #include "PageStyle.h"
 
+namespace {
+
+const int BarSteps = 1000;
+
+} // namespace
+
 TFrameInstalling::TFrameInstalling(TWinContainer* Parent)
     : TWizardPage(Parent), Label1(this, 170, 20, "Installing ", TitleFont()),
       Label3(this, 226, 132, "Please wait while the Installation Wizard", BodyFont(20)),
@@ -13,4 +19,10 @@ TFrameInstalling::TFrameInstalling(TWinContainer* Parent)
     Label4.SetCaption(Label4.Text() + ProductName + ".");
     ShowBackground();
     AddPageButtons("< Back", "Install", false, true);
+    ProgressBar1.SetMax(BarSteps);
+}
+
+void TFrameInstalling::ShowProgress(std::int64_t Done, std::int64_t Total, const std::string& Status) {
+    ProgressBar1.SetPosition(Total > 0 ? static_cast<int>(Done * BarSteps / Total) : BarSteps);
+    Label6.SetCaption("Status: " + Status);
 }

@@ -4,6 +4,9 @@
 #include "ProgressBar.h"
 #include "WizardPage.h"
 
+#include <cstdint>
+#include <string>
+
 // Page 7: while the installation runs.
 class TFrameInstalling : public TWizardPage {
   public:
@@ -15,4 +18,7 @@ class TFrameInstalling : public TWizardPage {
     TLabel Label5;
     TLabel Label6;
     TProgressBar ProgressBar1;
+
+    // The bar in proportion of Done to Total, and the status line.
+    void ShowProgress(std::int64_t Done, std::int64_t Total, const std::string& Status);
 };

@@ -46,6 +46,7 @@ TFrameMain::TFrameMain()
 TFrameMain::~TFrameMain() {
     OnPageStateChanged = nullptr;
     OnInstalled = nullptr;
+    OnInstallProgress = nullptr;
     PageBackground = nullptr;
 }
 
@@ -53,6 +54,14 @@ void TFrameMain::FormCreate() {
     InitInstallSettings();
     OnPageStateChanged = [this] { CaptionUpdate(); };
     OnInstalled = [this] { Installed(); };
+    OnInstallProgress = [this](std::int64_t Done, std::int64_t Total, const std::string& Status) {
+        InstallProgress(Done, Total, Status);
+    };
+    // A request to close during the installation run waits for its end: no install is left half-done.
+    OnCloseQuery = [this] {
+        closeRequested_ = installing_;
+        return !installing_;
+    };
     PageBackground = &Image2.Picture();
     Image1.SetSize(514, 297);
     SetClientSize(514, ToolBar1.Height() + 297);
@@ -109,25 +118,48 @@ void TFrameMain::NextClick() {
     if (PageIndex > 0)
         Page(PageIndex).Hide();
     PageIndex = std::min(PageIndex + 1, 8);
-    if (PageIndex == 7)
+    if (PageIndex == 7) {
+        Page(PageIndex).Show();
+        CaptionUpdate();
+        TBHomepage.SetEnabled(false);
         RunInstallationFromReadyPage();
+    }
     Page(PageIndex).Show();
     CaptionUpdate();
 }
 
 // A run that fails leaves the user on the ready page, free to go back, change the folder and install
-// again; the error goes on to the default handler.
+// again; the error goes on to the default handler. A close asked for meanwhile happens after the run.
 void TFrameMain::RunInstallationFromReadyPage() {
+    installing_ = true;
+    lastRepaint_ = GetTickCount() - 1000;
     try {
         RunInstallation();
     } catch (...) {
+        installing_ = false;
         if (PageIndex == 7) {
+            Page(PageIndex).Hide();
             PageIndex = 6;
             Page(PageIndex).Show();
             CaptionUpdate();
         }
+        if (closeRequested_)
+            ExitInstallClick();
         throw;
     }
+    installing_ = false;
+    if (closeRequested_)
+        ExitInstallClick();
+}
+
+void TFrameMain::InstallProgress(std::int64_t Done, std::int64_t Total, const std::string& Status) {
+    const DWORD now = GetTickCount();
+    // The steps after the archives are few and the last of them must show: they always repaint.
+    if (now - lastRepaint_ < 33 && Done < Total)
+        return;
+    lastRepaint_ = now;
+    static_cast<TFrameInstalling&>(Page(7)).ShowProgress(Done, Total, Status);
+    Application.ProcessMessagesWithoutInput();
 }
 
 void TFrameMain::BackClick() {

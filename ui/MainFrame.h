@@ -7,7 +7,9 @@
 #include "WizardPage.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 // The main window: the splash with its three buttons, then the frame of the eight wizard pages, with
 // "INSTALL!" and "Homepage" serving as Back and Next.
@@ -36,10 +38,16 @@ class TFrameMain : public TForm {
     void BackClick();
     void CaptionUpdate();
     void Installed();
+    // The OnInstallProgress hook: the installing page, repainted at most about thirty times a second.
+    void InstallProgress(std::int64_t Done, std::int64_t Total, const std::string& Status);
 
   private:
     TWizardPage& Page(int index) const;
     void RunInstallationFromReadyPage();
+
+    bool installing_ = false;
+    bool closeRequested_ = false;
+    DWORD lastRepaint_ = 0;
 };
 
 extern const char AdministratorWarning[];

@@ -41,6 +41,24 @@ void TApplication::Terminate() {
     PostQuitMessage(0);
 }
 
+void TApplication::ProcessMessagesWithoutInput() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        // System keys stay: Alt+F4 asks to close, which the window may put off.
+        const bool keys = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST &&
+                          message.message != WM_SYSKEYDOWN && message.message != WM_SYSKEYUP;
+        const bool mouse = message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST;
+        if (keys || mouse)
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
 void TApplication::HandleException() noexcept {
     std::string message;
     try {

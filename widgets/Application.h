@@ -24,6 +24,10 @@ class TApplication {
     // The loop ends after the current message.
     void Terminate();
 
+    // Paints and answers the system while the UI thread is busy: dispatches the pending messages, and
+    // drops the keyboard and mouse input meant for the program's windows.
+    void ProcessMessagesWithoutInput();
+
     // Shows the exception being handled in an error box; call only inside a catch block.
     void HandleException() noexcept;
 

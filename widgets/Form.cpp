@@ -105,6 +105,10 @@ bool TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         result = 0;
         return true;
     case WM_CLOSE:
+        if (OnCloseQuery && !OnCloseQuery()) {
+            result = 0;
+            return true;
+        }
         if (kind_ == TFormKind::Main)
             return false;
         ModalResult = IDCANCEL;

@@ -32,6 +32,9 @@ class TForm : public TWinContainer {
     int ShowModal();
     int ModalResult = 0;
 
+    // Asked when the user or the system asks the form to close; false keeps it open.
+    std::function<bool()> OnCloseQuery;
+
   protected:
     // Runs the creation handler; an error is shown by the default handler and the form opens all the same.
     void DoCreate(const std::function<void()>& handler);

@@ -7,6 +7,9 @@
 #   gui_keys KEY... / gui_type TEXT  press keys / type text, then wait
 #   gui_settle NAME                wait until the window stops changing, save a picture as NAME
 #   gui_shoot NAME                 save a picture of the window
+#   gui_wait_for TITLE PATTERN     wait until a child window of the window titled TITLE matches PATTERN
+#                                  (an extended grep pattern over "class<TAB>enabled<TAB>visible<TAB>text"
+#                                  lines, read by the command in the array GUI_PROBE)
 
 gui_id="" gui_left=0 gui_top=0 gui_step=0
 
@@ -90,4 +93,12 @@ gui_keys() { # KEY...
 
 gui_type() { # TEXT
   gui_act typed xdotool type --clearmodifiers --delay 20 "$1"
+}
+
+gui_wait_for() { # TITLE PATTERN
+  local deadline=$((SECONDS + 120))
+  until "${GUI_PROBE[@]}" "$1" 2>/dev/null | tr -d '\r' | grep -Eq "$2"; do
+    [ $SECONDS -lt $deadline ] || { gui_shoot waited-in-vain; gui_fail "\"$1\" never showed $2"; }
+    sleep 0.2
+  done
 }

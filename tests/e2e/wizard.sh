@@ -2,11 +2,20 @@
 # The real setup.exe clicked through as a person would, on a private X server, in a fresh Wine prefix and
 # a copy of the distribution, twice; each result is checked from outside. The pictures of every step are
 # kept in WORK/<run>/shots.
-#   wizard.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE
+#   wizard.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE
 # STAGE holds the files packed into the archives (Setup.dat/Quorvel.exe, Uninstaller.dat/Uninstaller.exe).
 set -euo pipefail
 work=$1 run=$2 dist=$3 stage=$4 recorder=$5
+GUI_PROBE=("$run" "$6")
 source "$(dirname "$0")/gui.sh"
+
+# Install, then wait for the finish page's enabled "Finish" before pressing it.
+install_and_finish() {
+  gui_click 340 495 installing # Install
+  gui_wait_for "Quorvel Setup" $'^Button\t1\t1\tFinish$'
+  gui_settle finish
+  gui_click 340 495 closing # Finish
+}
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 root=$(dirname "$run")/e2e-wine
@@ -89,8 +98,7 @@ gui_click 340 495 start-menu
 gui_click 340 495 tasks
 gui_click 243 352 no-music
 gui_click 340 495 ready
-gui_click 340 495 finish # Install
-gui_click 340 495 closing # Finish
+install_and_finish
 end
 program="$root/drive_d/Quorvel Test"
 check_files "$program"
@@ -127,8 +135,7 @@ gui_settle destination-picked
 gui_click 340 495 start-menu
 gui_click 340 495 tasks
 gui_click 340 495 ready
-gui_click 340 495 finish # Install
-gui_click 340 495 closing # Finish
+install_and_finish
 end
 program="$desktop/Quorvel Picked"
 windows="C:\\users\\$user\\Desktop\\Quorvel Picked\\"

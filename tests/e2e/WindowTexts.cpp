@@ -1,0 +1,28 @@
+// Prints what a screen reader would find in the top-level window of a given title: one line per child
+// window, "<class> <enabled> <visible> <text>", tab-separated. Exit status 1 when there is no such window.
+#include <windows.h>
+#include <cstdio>
+
+namespace {
+
+BOOL CALLBACK PrintChild(HWND child, LPARAM) {
+    char name[64] = {}, text[512] = {};
+    GetClassNameA(child, name, sizeof name);
+    GetWindowTextA(child, text, sizeof text);
+    std::printf("%s\t%d\t%d\t%s\n", name, IsWindowEnabled(child) ? 1 : 0, IsWindowVisible(child) ? 1 : 0, text);
+    return TRUE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: window_texts TITLE\n", stderr);
+        return 2;
+    }
+    HWND window = FindWindowA(nullptr, argv[1]);
+    if (!window)
+        return 1;
+    EnumChildWindows(window, PrintChild, 0);
+    return 0;
+}
