@@ -4,6 +4,7 @@
 #include "ArchiveReader.h"
 #include "Compression.h"
 #include "payload_writer.h"
+#include "progress_line.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -172,21 +173,33 @@ void Create(const std::vector<std::string>& Arguments) {
     }
 }
 
+// The archive's size for the progress line; 0 (no line) when it cannot be read, which the reader reports.
+std::int64_t ArchiveSize(const std::string& Path) {
+    std::error_code Error;
+    const auto Size = fs::file_size(fs::path(Path), Error);
+    return Error ? 0 : static_cast<std::int64_t>(Size);
+}
+
 void List(const std::vector<std::string>& Arguments) {
     if (Arguments.size() != 1)
         throw UsageError{"list needs exactly one archive"};
     ArchiveReader Reader(Arguments[0]);
+    ProgressLine Progress(ArchiveSize(Arguments[0]));
     ArchiveEntry Entry;
     while (Reader.Next(Entry)) {
-        Reader.ReadData([](const unsigned char*, std::size_t) {});
+        Reader.ReadData([&](const unsigned char*, std::size_t) { Progress.Update(Reader.Position()); });
+        Progress.Clear();
         std::printf("%12ld  %s\n", static_cast<long>(Entry.Size), Entry.Name.c_str());
+        std::fflush(stdout);
     }
 }
 
 void Extract(const std::vector<std::string>& Arguments) {
     if (Arguments.size() != 2)
         throw UsageError{"extract needs an archive and a folder"};
-    ExtractArchive(Arguments[0], Arguments[1]);
+    ProgressLine Progress(ArchiveSize(Arguments[0]));
+    ExtractArchive(Arguments[0], Arguments[1],
+                   [&Progress](std::int64_t Consumed, const std::string&) { Progress.Update(Consumed); });
 }
 
 } // namespace

@@ -9,7 +9,8 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM) {
     char name[64] = {}, text[512] = {};
     GetClassNameA(child, name, sizeof name);
     GetWindowTextA(child, text, sizeof text);
-    std::printf("%s\t%d\t%d\t%s\n", name, IsWindowEnabled(child) ? 1 : 0, IsWindowVisible(child) ? 1 : 0, text);
+    std::printf("%s\t%d\t%d\t%s\n", name, IsWindowEnabled(child) ? 1 : 0, IsWindowVisible(child) ? 1 : 0,
+                text);
     return TRUE;
 }
 

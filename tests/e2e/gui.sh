@@ -7,11 +7,14 @@
 #   gui_keys KEY... / gui_type TEXT  press keys / type text, then wait
 #   gui_settle NAME                wait until the window stops changing, save a picture as NAME
 #   gui_shoot NAME                 save a picture of the window
+#   gui_red FILE X Y               the red component (0-255) of a pixel of a picture, in client coordinates
 #   gui_wait_for TITLE PATTERN     wait until a child window of the window titled TITLE matches PATTERN
 #                                  (an extended grep pattern over "class<TAB>enabled<TAB>visible<TAB>text"
 #                                  lines, read by the command in the array GUI_PROBE)
 
 gui_id="" gui_left=0 gui_top=0 gui_step=0
+# Where the client area starts in a picture of the window.
+gui_inset_x=0 gui_inset_y=0
 
 gui_fail() {
   echo "FAIL: $*" >&2
@@ -34,8 +37,10 @@ gui_window() { # NAME WIDTH HEIGHT
     sleep 0.1
   done
   # Where Wine draws the frame itself it lies inside the X window: the client area is at the bottom centre.
-  gui_left=$((X + (WIDTH - $2) / 2))
-  gui_top=$((Y + HEIGHT - $3 - (WIDTH - $2) / 2))
+  gui_inset_x=$(((WIDTH - $2) / 2))
+  gui_inset_y=$((HEIGHT - $3 - gui_inset_x))
+  gui_left=$((X + gui_inset_x))
+  gui_top=$((Y + gui_inset_y))
 }
 
 # A window being exposed again may refuse a picture for a moment.
@@ -101,4 +106,9 @@ gui_wait_for() { # TITLE PATTERN
     [ $SECONDS -lt $deadline ] || { gui_shoot waited-in-vain; gui_fail "\"$1\" never showed $2"; }
     sleep 0.2
   done
+}
+
+gui_red() { # FILE X Y
+  convert "$1" -crop "1x1+$((gui_inset_x + $2))+$((gui_inset_y + $3))" -depth 8 txt:- |
+    sed -n 's/.*: *(\([0-9]*\),.*/\1/p'
 }

@@ -2,10 +2,10 @@
 # The real setup.exe clicked through as a person would, on a private X server, in a fresh Wine prefix and
 # a copy of the distribution, twice; each result is checked from outside. The pictures of every step are
 # kept in WORK/<run>/shots.
-#   wizard.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE
+#   wizard.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE HOST_PAYLOAD
 # STAGE holds the files packed into the archives (Setup.dat/Quorvel.exe, Uninstaller.dat/Uninstaller.exe).
 set -euo pipefail
-work=$1 run=$2 dist=$3 stage=$4 recorder=$5
+work=$1 run=$2 dist=$3 stage=$4 recorder=$5 host_payload=$7
 GUI_PROBE=("$run" "$6")
 source "$(dirname "$0")/gui.sh"
 
@@ -29,13 +29,15 @@ start_page() { query 'HKCU\Software\Microsoft\Internet Explorer\Main' /v 'Start 
 setup=""
 trap 'kill "$setup" 2>/dev/null || true; "$run" --stop' EXIT
 
-# A fresh prefix with the recording browser, a copy of dist/, and setup.exe started in it.
-begin() { # NAME
+# A fresh prefix with the recording browser, a copy of dist/ (with another Setup.dat if given), and
+# setup.exe started in it.
+begin() { # NAME [SETUP_DAT]
   name=$1
   "$run" --stop
   rm -rf "$prefix" "$root/home" "$root/drive_d" "$work/$name"
   mkdir -p "$work/$name/shots"
   cp -r "$dist" "$work/$name/dist"
+  [ -z "${2:-}" ] || cp "$2" "$work/$name/dist/Setup.dat"
   "$run" --start
   "$run" reg.exe add 'HKCR\http\shell\open\command' /ve /f \
     /d "\"$(winpath "$recorder")\" \"$(winpath "$work/$name/opened.txt")\" \"%1\"" >/dev/null
@@ -151,3 +153,57 @@ done
 [ "$(tr -d '\r' <"$work/$name/opened.txt")" = http://video.braxhollow.example/quorvel-celebration ] ||
   gui_fail "the browser was asked for: $(cat "$work/$name/opened.txt")"
 echo "picked folder: every check passed"
+
+# A payload that takes a few seconds to install: the installing page shows the bar filling up. (That it
+# is full before the finish page is checked in-process: the last steps are too quick to be sure to catch.)
+large=$work/large-stage
+rm -rf "$large"
+mkdir -p "$large"
+cp "$stage/Setup.dat/Quorvel.exe" "$large/"
+for i in $(seq -w 1 2000); do
+  printf 'Quorvel data file %s\n%.0s' "$i" $(seq 40) >"$large/data$i.txt"
+done
+"$host_payload" create "$work/large.dat" -C "$large" -l 6 . 2>/dev/null
+
+# How much of the installing page's bar is filled, in per cent; "none" without a bar (another page).
+bar_fill() { # PICTURE
+  [ "$(gui_red "$1" 224 338)" -lt 200 ] || { echo none; return; }
+  convert "$1" -crop "355x1+$((gui_inset_x + 227))+$((gui_inset_y + 338))" -depth 8 txt:- |
+    awk -F'[(,]' 'NR > 1 { total++; if ($3 + 0 < 150) filled++ } END { print int(100 * filled / total) }'
+}
+
+begin large-payload "$work/large.dat"
+gui_click 243 312 welcome
+gui_window "Quorvel Setup" 640 510
+gui_click 340 495 license
+gui_click 441 455 accepted
+gui_click 340 495 destination
+gui_click 340 495 start-menu
+gui_click 340 495 tasks
+gui_click 243 352 no-music
+gui_click 340 495 ready
+xdotool mousemove "$((gui_left + 340))" "$((gui_top + 495))" click 1 # Install
+partly="" last=-1 seen=0 deadline=$((SECONDS + 120))
+while [ $SECONDS -lt $deadline ]; do
+  gui_picture "$work/$name/now.png" || break
+  fill=$(bar_fill "$work/$name/now.png")
+  if [ "$fill" = none ]; then
+    [ $seen -eq 0 ] || break
+  else
+    seen=$((seen + 1))
+    [ "$fill" -ge "$last" ] || gui_fail "the bar went back from $last % to $fill %"
+    last=$fill
+    cp "$work/$name/now.png" "$work/$name/shots/installing-$(printf %03d "$fill").png"
+    if [ "$fill" -gt 0 ] && [ "$fill" -lt 100 ]; then
+      partly="$partly $fill"
+    fi
+  fi
+done
+[ -n "$partly" ] || gui_fail "no picture showed the bar partly filled ($seen of the installing page)"
+gui_wait_for "Quorvel Setup" $'^Button\t1\t1\tFinish$'
+gui_settle finish
+gui_click 340 495 closing
+end
+[ "$(ls "$prefix/drive_c/Program Files/Braxhollow/Quorvel" | wc -l)" -eq 2003 ] ||
+  gui_fail "not every file of the large payload was installed"
+echo "large payload: the bar was seen at$partly %; every check passed"

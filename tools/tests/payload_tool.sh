@@ -61,8 +61,10 @@ expect 0 list tree.dat
 printf '%12d  %s\n' 11 a.txt 3000 'bin\app.exe' 0 empty >want.txt
 diff want.txt out.txt >/dev/null || fail "a folder is not added in name order"
 
+[ ! -s err.txt ] || fail "list wrote to stderr though it is not a terminal"
 mkdir -p out/bin
 expect 0 extract one.dat out
+[ ! -s err.txt ] || fail "extract wrote to stderr though it is not a terminal"
 for f in a.txt empty bin/app.exe; do cmp -s "src/$f" "out/$f" || fail "$f differs after extraction"; done
 mkdir nobin
 expect 1 extract one.dat nobin
@@ -84,4 +86,15 @@ for name in ../a.txt /a.txt a:b 'x|y' 'q?' aux con.txt 'bin/../a.txt' 'bin/com1.
 done
 expect 1 create twice.dat -C src a.txt ./a.txt
 grep -q 'given twice' err.txt || fail "a name given twice is not refused"
+# On a terminal, a line of bytes and percent, rewritten in place (checked for the native tool only).
+if [ ${#payload[@]} -eq 1 ]; then
+  head -c 2000000 /dev/urandom >src/large.bin
+  expect 0 create large.dat -C src -l 1 large.bin
+  mkdir -p large
+  script -qec "$(printf '%q ' "${payload[0]}" extract large.dat large)" /dev/null >tty.txt </dev/null ||
+    fail "extract on a terminal failed: $(cat tty.txt)"
+  grep -qE $'\r[0-9]+ of [0-9]+ bytes \(100%\)' tty.txt ||
+    fail "no progress line on a terminal: $(od -c tty.txt | head)"
+  cmp -s src/large.bin large/large.bin || fail "large.bin differs after extraction"
+fi
 echo "payload tool: all checks passed"
