@@ -63,6 +63,7 @@ void ArchiveReader::ReadData(const Sink& Consume) {
     CheckAdlerTrailer();
     if (Stream_.avail_in > 0 && !SeekRelative(File_.get(), -static_cast<std::int64_t>(Stream_.avail_in)))
         throw EArchiveError("Stream read error");
+    Position_ -= Stream_.avail_in;
     Stream_.avail_in = 0;
 }
 
@@ -70,8 +71,9 @@ void ArchiveReader::ReadData(const Sink& Consume) {
 unsigned ArchiveReader::Pull(void* Self, z_const unsigned char** Data) {
     auto& Reader = *static_cast<ArchiveReader*>(Self);
     *Data = Reader.Input_.data();
-    return static_cast<unsigned>(
-        std::fread(Reader.Input_.data(), 1, Reader.Input_.size(), Reader.File_.get()));
+    const std::size_t Read = std::fread(Reader.Input_.data(), 1, Reader.Input_.size(), Reader.File_.get());
+    Reader.Position_ += static_cast<std::int64_t>(Read);
+    return static_cast<unsigned>(Read);
 }
 
 int ArchiveReader::Push(void* Self, unsigned char* Data, unsigned Length) {
@@ -129,6 +131,7 @@ std::int32_t ArchiveReader::ReadInt32() {
 void ArchiveReader::ReadBytes(void* Buffer, std::size_t Length) {
     if (Length > 0 && std::fread(Buffer, 1, Length, File_.get()) != Length)
         throw EArchiveError("Stream read error");
+    Position_ += static_cast<std::int64_t>(Length);
 }
 
 void ArchiveReader::ThrowCorrupt(const std::string& Detail) const {

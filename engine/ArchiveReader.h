@@ -41,7 +41,8 @@ class ArchiveReader {
     void ReadData(const Sink& Consume);
 
     // Where the reader is in the archive, read-ahead included: it may step back a little after a stream.
-    std::int64_t Position() const { return TellPosition(File_.get()); }
+    // Counted as the reader goes, so that asking costs nothing.
+    std::int64_t Position() const { return Position_; }
 
   private:
     struct InflateTraits {
@@ -65,6 +66,7 @@ class ArchiveReader {
     UniqueHandle<InflateTraits> Inflater_;
     std::vector<unsigned char> Input_;
     std::vector<unsigned char> Window_;
+    std::int64_t Position_ = 0;
     std::int32_t EntriesLeft_ = 0;
     std::int32_t EntryNumber_ = 0;
     ArchiveEntry Current_;

@@ -23,6 +23,11 @@ TFrameInstalling::TFrameInstalling(TWinContainer* Parent)
 }
 
 void TFrameInstalling::ShowProgress(std::int64_t Done, std::int64_t Total, const std::string& Status) {
-    ProgressBar1.SetPosition(Total > 0 ? static_cast<int>(Done * BarSteps / Total) : BarSteps);
-    Label6.SetCaption("Status: " + Status);
+    const int position = Total > 0 ? static_cast<int>(Done * BarSteps / Total) : BarSteps;
+    if (position != ProgressBar1.Position())
+        ProgressBar1.SetPosition(position);
+    // A new caption is measured and repainted: only when it changes.
+    const std::string caption = "Status: " + Status;
+    if (caption != Label6.Text())
+        Label6.SetCaption(caption);
 }

@@ -153,9 +153,11 @@ void TFrameMain::RunInstallationFromReadyPage() {
 }
 
 void TFrameMain::InstallProgress(std::int64_t Done, std::int64_t Total, const std::string& Status) {
+    // About thirty times a second; every repaint takes time from the run (bench_install measures it).
+    const DWORD RepaintInterval = 33;
     const DWORD now = GetTickCount();
     // The steps after the archives are few and the last of them must show: they always repaint.
-    if (now - lastRepaint_ < 33 && Done < Total)
+    if (now - lastRepaint_ < RepaintInterval && Done < Total)
         return;
     lastRepaint_ = now;
     static_cast<TFrameInstalling&>(Page(7)).ShowProgress(Done, Total, Status);
