@@ -22,6 +22,8 @@ void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFol
     // The reader gives back its read-ahead after each stream; what is reported never goes back.
     std::int64_t Consumed = 0;
     auto Report = [&] {
+        if (!Progress)
+            return;
         Consumed = std::max(Consumed, Reader.Position());
         Progress(Consumed, Entry.Name);
     };
@@ -32,17 +34,14 @@ void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFol
             throw EArchiveError(FileErrorMessage("Cannot create file", Path));
         // The chunks are already large; stdio buffering would only add a copy.
         std::setvbuf(Output.get(), nullptr, _IONBF, 0);
-        if (Progress)
-            Report();
+        Report();
         Reader.ReadData([&](const unsigned char* Data, std::size_t Length) {
             if (std::fwrite(Data, 1, Length, Output.get()) != Length)
                 throw EArchiveError("Stream write error");
-            if (Progress)
-                Report();
+            Report();
         });
         if (std::fclose(Output.release()) != 0)
             throw EArchiveError("Stream write error");
     }
-    if (Progress)
-        Report();
+    Report();
 }

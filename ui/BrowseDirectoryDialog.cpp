@@ -2,7 +2,7 @@
 
 namespace {
 
-TFontSpec DialogFont() {
+TFont DialogFont() {
     return {"MS Sans Serif", 11};
 }
 

@@ -18,7 +18,11 @@
 #include <stdexcept>
 #include <string>
 
+namespace {
+
 const char AdministratorWarning[] = "You might need to login as administrator to carry out the installation.";
+
+} // namespace
 
 TFrameMain::TFrameMain()
     : TForm("Quorvel Setup", MainFont(), TFormKind::Main), Image1(this, 0, 0, 514, 297),
@@ -133,23 +137,24 @@ void TFrameMain::NextClick() {
 void TFrameMain::RunInstallationFromReadyPage() {
     installing_ = true;
     lastRepaint_ = GetTickCount() - 1000;
+    auto ended = [this] {
+        installing_ = false;
+        if (closeRequested_)
+            ExitInstallClick();
+    };
     try {
         RunInstallation();
     } catch (...) {
-        installing_ = false;
         if (PageIndex == 7) {
             Page(PageIndex).Hide();
             PageIndex = 6;
             Page(PageIndex).Show();
             CaptionUpdate();
         }
-        if (closeRequested_)
-            ExitInstallClick();
+        ended();
         throw;
     }
-    installing_ = false;
-    if (closeRequested_)
-        ExitInstallClick();
+    ended();
 }
 
 void TFrameMain::InstallProgress(std::int64_t Done, std::int64_t Total, const std::string& Status) {

@@ -49,5 +49,3 @@ class TFrameMain : public TForm {
     bool closeRequested_ = false;
     DWORD lastRepaint_ = 0;
 };
-
-extern const char AdministratorWarning[];

@@ -5,23 +5,23 @@
 // The wizard's fonts and colours.
 
 // The main window's font, also the license text's.
-inline TFontSpec MainFont() {
+inline TFont MainFont() {
     return {"MS Sans Serif", 10};
 }
 
-inline TFontSpec TitleFont() {
+inline TFont TitleFont() {
     return {"Arial", 27, false, false, RGB(0, 0, 0)};
 }
 
-inline TFontSpec BodyFont(int height) {
+inline TFont BodyFont(int height) {
     return {"Arial", height};
 }
 
-inline TFontSpec LinkFont() {
+inline TFont LinkFont() {
     return {"Arial", 17, true, true, RGB(0, 0, 255)};
 }
 
-inline TFontSpec ControlFont(bool bold = false) {
+inline TFont ControlFont(bool bold = false) {
     return {"MS Sans Serif", 13, bold};
 }
 

@@ -26,14 +26,17 @@ void TApplication::Initialize() {
 
 void TApplication::Run() {
     MSG message;
-    while (!Terminated && GetMessageA(&message, nullptr, 0, 0) > 0) {
-        // Tab, arrow keys and the space bar move and press as in any dialog.
-        HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-        if (root && IsDialogMessageA(root, &message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    while (!Terminated && GetMessageA(&message, nullptr, 0, 0) > 0)
+        Dispatch(message);
+}
+
+void TApplication::Dispatch(MSG& message) {
+    // Tab, arrow keys and the space bar move and press as in any dialog.
+    HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root && IsDialogMessageA(root, &message))
+        return;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
 }
 
 void TApplication::Terminate() {

@@ -21,6 +21,8 @@ class TApplication {
 
     // Runs the message loop until Terminate.
     void Run();
+    // Hands one message of a message loop on: to the dialog keyboard handling, or to its window.
+    void Dispatch(MSG& message);
     // The loop ends after the current message.
     void Terminate();
 

@@ -3,17 +3,15 @@
 #include <commctrl.h>
 
 TButton::TButton(TWinContainer* Parent, int Left, int Top, int Width, int Height, const std::string& Caption,
-                 const TFontSpec& Font)
-    : TWinControl(Parent), font_(CreateFontFor(Font)) {
+                 const TFont& Font)
+    : TButton(Parent, Caption, Font, BS_PUSHBUTTON) {
     SetBounds(Left, Top, Width, Height);
-    CreateHandle("BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, Caption);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }
 
-TButton::TButton(TWinContainer* Parent, const std::string& Caption, const TFontSpec& Font, DWORD kind)
-    : TWinControl(Parent), font_(CreateFontFor(Font)) {
+TButton::TButton(TWinContainer* Parent, const std::string& Caption, const TFont& Font, DWORD kind)
+    : TWinControl(Parent) {
     CreateHandle("BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, 0, Caption);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    SetFont(Font);
 }
 
 void TButton::Command(WORD notification) {

@@ -1,7 +1,6 @@
 #include "Container.h"
 
 #include "Dib.h"
-#include "Dpi.h"
 #include "Pixels.h"
 
 #include <algorithm>
@@ -28,12 +27,6 @@ void TWinContainer::Shown(TControl* child) {
     alignOrder_.insert(alignOrder_.begin(), child);
 }
 
-int TWinContainer::ClientWidth() const {
-    RECT client{};
-    GetClientRect(Handle(), &client);
-    return Unscale(client.right);
-}
-
 void TWinContainer::Realign() {
     int top = 0;
     for (TControl* child : alignOrder_) {
@@ -41,7 +34,6 @@ void TWinContainer::Realign() {
             continue;
         child->left_ = 0;
         child->top_ = top;
-        child->width_ = ClientWidth();
         child->BoundsChanged();
         top += child->height_;
     }
@@ -49,12 +41,18 @@ void TWinContainer::Realign() {
 }
 
 void TWinContainer::InvalidateBackdrop() {
-    backdropValid_ = false;
+    backdropBrush_.reset();
+    backdrop_.reset();
     if (Handle())
         RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
-void TWinContainer::BuildBackdrop(int width, int height) {
+void TWinContainer::EnsureBackdrop() {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int width = std::max<LONG>(client.right, 1), height = std::max<LONG>(client.bottom, 1);
+    if (backdrop_ && backdropSize_.cx == width && backdropSize_.cy == height)
+        return;
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     TBitmap32 canvas(width, height,
                      0xFF000000u | GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face));
@@ -71,24 +69,17 @@ void TWinContainer::BuildBackdrop(int width, int height) {
     std::copy(canvas.Pixels.begin(), canvas.Pixels.end(), static_cast<std::uint32_t*>(bits));
     backdropBrush_.reset(CreatePatternBrush(backdrop_.get()));
     backdropSize_ = {width, height};
-    backdropValid_ = true;
 }
 
 HBRUSH TWinContainer::BackdropBrush(HDC dc, const TControl& child) {
-    RECT client{};
-    GetClientRect(Handle(), &client);
-    if (!backdropValid_ || backdropSize_.cx != client.right || backdropSize_.cy != client.bottom)
-        BuildBackdrop(std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
+    EnsureBackdrop();
     const RECT bounds = child.DeviceRect();
     SetBrushOrgEx(dc, -bounds.left, -bounds.top, nullptr);
     return backdropBrush_.get();
 }
 
 void TWinContainer::Paint() {
-    RECT client{};
-    GetClientRect(Handle(), &client);
-    if (!backdropValid_ || backdropSize_.cx != client.right || backdropSize_.cy != client.bottom)
-        BuildBackdrop(std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
+    EnsureBackdrop();
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(Handle(), &paint);
     MemoryDc memory(CreateCompatibleDC(dc));

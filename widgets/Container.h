@@ -14,9 +14,6 @@ class TWinContainer : public TWinControl {
     void InvalidateBackdrop();
     void Realign();
 
-    // The client area's width in 96-DPI pixels.
-    int ClientWidth() const;
-
   protected:
     TWinContainer(TWinContainer* Parent, DWORD style, DWORD exStyle, HWND owner = nullptr);
 
@@ -28,12 +25,12 @@ class TWinContainer : public TWinControl {
     void Remove(TControl* child);
     void Shown(TControl* child);
     void Paint();
-    void BuildBackdrop(int width, int height);
+    // Composes the background again when it was invalidated or the client area changed size.
+    void EnsureBackdrop();
 
     std::vector<TControl*> children_;
     std::vector<TControl*> alignOrder_;
     BitmapHandle backdrop_;
     BrushHandle backdropBrush_;
     SIZE backdropSize_{};
-    bool backdropValid_ = false;
 };

@@ -24,7 +24,8 @@ class TControl {
     void SetBounds(int Left, int Top, int Width, int Height);
     void SetSize(int Width, int Height) { SetBounds(left_, top_, Width, Height); }
 
-    // Top-aligned controls are stacked from the container's top, the one shown last first.
+    // Top-aligned controls are stacked from the container's top, the one shown last first, and span its
+    // width.
     TAlign Align() const { return align_; }
     void SetAlign(TAlign Align);
 

@@ -15,7 +15,3 @@ int ScreenDpi() {
 int Scale(int pixels) {
     return MulDiv(pixels, ScreenDpi(), 96);
 }
-
-int Unscale(int devicePixels) {
-    return MulDiv(devicePixels, 96, ScreenDpi());
-}

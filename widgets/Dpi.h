@@ -5,6 +5,3 @@ int ScreenDpi();
 
 // Device pixels for a length in 96-DPI pixels.
 int Scale(int pixels);
-
-// 96-DPI pixels for a length in device pixels.
-int Unscale(int devicePixels);

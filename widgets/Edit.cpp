@@ -1,10 +1,10 @@
 #include "Edit.h"
 
-TEdit::TEdit(TWinContainer* Parent, int Left, int Top, int Width, int Height, const TFontSpec& Font)
-    : TWinControl(Parent), font_(CreateFontFor(Font)) {
+TEdit::TEdit(TWinContainer* Parent, int Left, int Top, int Width, int Height, const TFont& Font)
+    : TWinControl(Parent) {
     SetBounds(Left, Top, Width, Height);
     CreateHandle("EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    SetFont(Font);
     // Paths have no length limit of their own.
     SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);
 }

@@ -8,14 +8,11 @@
 // A one-line edit box.
 class TEdit : public TWinControl {
   public:
-    TEdit(TWinContainer* Parent, int Left, int Top, int Width, int Height, const TFontSpec& Font);
+    TEdit(TWinContainer* Parent, int Left, int Top, int Width, int Height, const TFont& Font);
 
     // After every change of the text, typed or set.
     std::function<void()> OnChange;
 
   protected:
     void Command(WORD notification) override;
-
-  private:
-    FontHandle font_;
 };

@@ -6,7 +6,7 @@
 #include <string>
 
 // A font by name and character height in 96-DPI pixels.
-struct TFontSpec {
+struct TFont {
     std::string Name;
     int Height = 0;
     bool Bold = false;
@@ -17,4 +17,4 @@ struct TFontSpec {
     COLORREF TextColor() const { return Color == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : Color; }
 };
 
-FontHandle CreateFontFor(const TFontSpec& spec);
+FontHandle CreateFontFor(const TFont& style);

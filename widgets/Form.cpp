@@ -15,7 +15,7 @@ DWORD ExStyleOf(TFormKind kind) {
 
 } // namespace
 
-TForm::TForm(const std::string& Caption, const TFontSpec& Font, TFormKind Kind, HWND Owner)
+TForm::TForm(const std::string& Caption, const TFont& Font, TFormKind Kind, HWND Owner)
     : TWinContainer(nullptr, StyleOf(Kind), ExStyleOf(Kind), Owner), Font(Font), kind_(Kind) {
     SetText(Caption);
 }
@@ -68,10 +68,7 @@ int TForm::ShowModal() {
             quit = true;
             break;
         }
-        if (!IsDialogMessageA(Handle(), &message)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+        Application.Dispatch(message);
     }
     // The owner comes back before the form goes, so that it is the window activated next.
     if (owner)

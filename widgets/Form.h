@@ -15,10 +15,10 @@ enum class TFormKind {
 // A top-level window.
 class TForm : public TWinContainer {
   public:
-    TForm(const std::string& Caption, const TFontSpec& Font, TFormKind Kind, HWND Owner = nullptr);
+    TForm(const std::string& Caption, const TFont& Font, TFormKind Kind, HWND Owner = nullptr);
 
     // The form's own font, which controls that do not name one use.
-    const TFontSpec Font;
+    const TFont Font;
 
     // In 96-DPI pixels; the window keeps its top-left corner.
     void SetClientSize(int Width, int Height);

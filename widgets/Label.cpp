@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-TLabel::TLabel(TWinContainer* Parent, int Left, int Top, const std::string& Caption, const TFontSpec& Font)
-    : TWinControl(Parent), spec_(Font), font_(CreateFontFor(Font)) {
+TLabel::TLabel(TWinContainer* Parent, int Left, int Top, const std::string& Caption, const TFont& Font)
+    : TWinControl(Parent), style_(Font) {
     SetBounds(Left, Top, 0, 0);
     CreateHandle("STATIC", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0, Caption);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    SetFont(Font);
     Fit();
 }
 
@@ -19,7 +19,7 @@ void TLabel::SetCaption(const std::string& Caption) {
 
 void TLabel::Fit() {
     ScreenDc screen;
-    HGDIOBJ old = SelectObject(screen.get(), font_.get());
+    HGDIOBJ old = SelectObject(screen.get(), HFont());
     RECT text{};
     const std::string caption = Text();
     DrawTextA(screen.get(), caption.c_str(), static_cast<int>(caption.size()), &text,
@@ -43,6 +43,6 @@ void TLabel::Command(WORD notification) {
 
 HBRUSH TLabel::CtlColor(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, spec_.TextColor());
+    SetTextColor(dc, style_.TextColor());
     return Parent()->BackdropBrush(dc, *this);
 }

@@ -9,7 +9,7 @@
 // window, so that screen readers and GetWindowText see the text.
 class TLabel : public TWinControl {
   public:
-    TLabel(TWinContainer* Parent, int Left, int Top, const std::string& Caption, const TFontSpec& Font);
+    TLabel(TWinContainer* Parent, int Left, int Top, const std::string& Caption, const TFont& Font);
 
     void SetCaption(const std::string& Caption);
 
@@ -24,7 +24,6 @@ class TLabel : public TWinControl {
   private:
     void Fit();
 
-    TFontSpec spec_;
-    FontHandle font_;
+    TFont style_;
     SIZE textSize_{};
 };

@@ -1,12 +1,12 @@
 #include "Memo.h"
 
-TMemo::TMemo(TWinContainer* Parent, int Left, int Top, int Width, int Height, const TFontSpec& Font)
-    : TWinControl(Parent), font_(CreateFontFor(Font)) {
+TMemo::TMemo(TWinContainer* Parent, int Left, int Top, int Width, int Height, const TFont& Font)
+    : TWinControl(Parent) {
     SetBounds(Left, Top, Width, Height);
     CreateHandle(
         "EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
         WS_EX_CLIENTEDGE);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    SetFont(Font);
     SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);
 }
 

@@ -58,13 +58,13 @@ int CALLBACK CompareInFolder(LPARAM first, LPARAM second, LPARAM folder) {
 } // namespace
 
 TShellTreeView::TShellTreeView(TWinContainer* Parent, int Left, int Top, int Width, int Height,
-                               const TFontSpec& Font)
-    : TWinControl(Parent), font_(CreateFontFor(Font)) {
+                               const TFont& Font)
+    : TWinControl(Parent) {
     SetBounds(Left, Top, Width, Height);
     CreateHandle(WC_TREEVIEWA,
                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_SHOWSELALWAYS,
                  WS_EX_CLIENTEDGE);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    SetFont(Font);
     SendMessageA(Handle(), TVM_SETINDENT, Scale(19), 0);
     SHFILEINFOW info{};
     // The shell's own image list, shared by every program: never destroyed here.
@@ -126,8 +126,8 @@ void TShellTreeView::Enumerate(HTREEITEM item) {
     while (children->Next(1, &child, nullptr) == S_OK) {
         Pidl owned(reinterpret_cast<PIDLIST_ABSOLUTE>(child));
         SFGAOF attributes = SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_STREAM;
-        PCUITEMID_CHILD children_[] = {child};
-        node.Folder->GetAttributesOf(1, children_, &attributes);
+        PCUITEMID_CHILD items[] = {child};
+        node.Folder->GetAttributesOf(1, items, &attributes);
         // Archives such as zip files are folders to the shell but files to the user.
         if (!(attributes & SFGAO_FOLDER) || (attributes & SFGAO_STREAM))
             continue;

@@ -13,7 +13,7 @@
 // read from the shell when it is first expanded; files are not shown.
 class TShellTreeView : public TWinControl {
   public:
-    TShellTreeView(TWinContainer* Parent, int Left, int Top, int Width, int Height, const TFontSpec& Font);
+    TShellTreeView(TWinContainer* Parent, int Left, int Top, int Width, int Height, const TFont& Font);
     ~TShellTreeView() override;
 
     // The file-system path of the selected folder; empty when nothing, or a folder that is not in the
@@ -37,7 +37,6 @@ class TShellTreeView : public TWinControl {
     bool Select(PCIDLIST_ABSOLUTE folder);
     Node& NodeOf(HTREEITEM item) const;
 
-    FontHandle font_;
     std::vector<std::unique_ptr<Node>> nodes_;
     HTREEITEM root_ = nullptr;
 };

@@ -2,8 +2,7 @@
 
 #include "ToolButton.h"
 
-TToolBar::TToolBar(TWinContainer* Parent, int Height, int ButtonWidth, int ButtonHeight,
-                   const TFontSpec& Font)
+TToolBar::TToolBar(TWinContainer* Parent, int Height, int ButtonWidth, int ButtonHeight, const TFont& Font)
     : TWinContainer(Parent, WS_CHILD | WS_VISIBLE, 0), Font(Font), buttonWidth_(ButtonWidth),
       buttonHeight_(ButtonHeight) {
     SetSize(0, Height);

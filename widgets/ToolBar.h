@@ -18,11 +18,11 @@ struct TToolItem {
 // A flat strip of buttons of one size, laid out left to right.
 class TToolBar : public TWinContainer {
   public:
-    TToolBar(TWinContainer* Parent, int Height, int ButtonWidth, int ButtonHeight, const TFontSpec& Font);
+    TToolBar(TWinContainer* Parent, int Height, int ButtonWidth, int ButtonHeight, const TFont& Font);
 
     void Arrange(std::initializer_list<TToolItem> items);
 
-    const TFontSpec Font;
+    const TFont Font;
 
   private:
     int buttonWidth_;

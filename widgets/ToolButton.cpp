@@ -37,7 +37,7 @@ void TToolButton::DrawItem(const DRAWITEMSTRUCT& item) {
     RECT text = bounds;
     if (pressed)
         OffsetRect(&text, 1, 1);
-    HGDIOBJ old = SelectObject(dc, Font());
+    HGDIOBJ old = SelectObject(dc, HFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &text,

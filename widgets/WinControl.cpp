@@ -79,6 +79,12 @@ void TWinControl::Detach() {
 
 LRESULT TWinControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = handle_.get();
+    const bool subclassed = subclassed_;
+    if (message == WM_NCDESTROY) {
+        Detach();
+        return subclassed ? DefSubclassProc(window, message, wParam, lParam)
+                          : DefWindowProcA(window, message, wParam, lParam);
+    }
     LRESULT result = 0;
     try {
         if (HandleMessage(message, wParam, lParam, result))
@@ -88,9 +94,6 @@ LRESULT TWinControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         Application.HandleException();
         return 0;
     }
-    const bool subclassed = subclassed_;
-    if (message == WM_NCDESTROY)
-        Detach();
     return subclassed ? DefSubclassProc(window, message, wParam, lParam)
                       : DefWindowProcA(window, message, wParam, lParam);
 }
@@ -107,14 +110,9 @@ LRESULT CALLBACK TWinControl::WindowProc(HWND window, UINT message, WPARAM wPara
     return control->Dispatch(message, wParam, lParam);
 }
 
-LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK TWinControl::SubclassProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                            DWORD_PTR data) {
-    auto* control = reinterpret_cast<TWinControl*>(data);
-    if (message == WM_NCDESTROY) {
-        control->Detach();
-        return DefSubclassProc(window, message, wParam, lParam);
-    }
-    return control->Dispatch(message, wParam, lParam);
+    return reinterpret_cast<TWinControl*>(data)->Dispatch(message, wParam, lParam);
 }
 
 bool TWinControl::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) {
@@ -138,6 +136,11 @@ std::string TWinControl::Text() const {
 void TWinControl::SetText(const std::string& Text) {
     if (!SetWindowTextA(Handle(), Text.c_str()))
         throw std::runtime_error("Cannot set the text of a window");
+}
+
+void TWinControl::SetFont(const TFont& font) {
+    font_ = CreateFontFor(font);
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }
 
 void TWinControl::SendToBack() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Control.h"
+#include "Font.h"
 #include "Handles.h"
 
 #include <string>
@@ -30,6 +31,10 @@ class TWinControl : public TControl {
     void CreateHandle(const char* className, DWORD style, DWORD exStyle, const std::string& text = {},
                       HWND owner = nullptr);
 
+    // Makes the font and gives it to the window, which keeps it for its life.
+    void SetFont(const TFont& font);
+    HFONT HFont() const { return font_.get(); }
+
     // Returns true with result set when the message was handled; otherwise the default procedure runs.
     virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
@@ -51,5 +56,6 @@ class TWinControl : public TControl {
     void Detach();
 
     WindowHandle handle_;
+    FontHandle font_;
     bool subclassed_ = false;
 };

@@ -44,22 +44,12 @@ printf '%s\r\n' "Program Name:" "Quorvel" "Program folder:" 'C:\Program Files\Br
   "Is extension associated:" "-1" "Start menu folder:" "Quorvel" "Current user:" "$(id -un)" >"$work/setup.log"
 cmp "$work/setup.log" "$program/setup.log" || fail "setup.log differs"
 
-link_field() { # INFO FIELD
-  sed -n "s/^[[:space:]]*$2[[:space:]]*: \(.*\)$/\1/p" <<<"$1"
-}
-check_link() { # LINK TARGET
-  [ -f "$1" ] || fail "no link $1"
-  local info
-  info=$(lnkinfo "$1")
-  [ "$(link_field "$info" "Local path")" = "$2" ] || fail "$1 does not point at $2: $info"
-  [ "$(link_field "$info" "Working directory")" = 'C:\Program Files\Braxhollow\Quorvel\' ] ||
-    fail "$1 has the wrong working directory: $info"
-  [ -z "$(link_field "$info" "Command line arguments")" ] || fail "$1 has arguments: $info"
-}
+source "$(dirname "$0")/links.sh"
+folder='C:\Program Files\Braxhollow\Quorvel\'
 group="$prefix/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel"
-check_link "$group/Quorvel.lnk" 'C:\Program Files\Braxhollow\Quorvel\Quorvel.exe'
-check_link "$group/Uninstall Quorvel.lnk" 'C:\Program Files\Braxhollow\Quorvel\Uninstaller.exe'
-check_link "$prefix/drive_c/users/$(id -un)/Desktop/Quorvel.lnk" 'C:\Program Files\Braxhollow\Quorvel\Quorvel.exe'
+check_link "$group/Quorvel.lnk" "${folder}Quorvel.exe" "$folder"
+check_link "$group/Uninstall Quorvel.lnk" "${folder}Uninstaller.exe" "$folder"
+check_link "$prefix/drive_c/users/$(id -un)/Desktop/Quorvel.lnk" "${folder}Quorvel.exe" "$folder"
 
 query() { "$run" reg.exe query "$@" | tr -d '\r'; }
 query 'HKCR\.xxx' /ve | grep -q 'REG_SZ *xxxfile$' || fail "no .xxx association"

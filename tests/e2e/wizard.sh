@@ -8,6 +8,8 @@ set -euo pipefail
 work=$1 run=$2 dist=$3 stage=$4 recorder=$5 host_payload=$7
 GUI_PROBE=("$run" "$6")
 source "$(dirname "$0")/gui.sh"
+fail() { gui_fail "$@"; }
+source "$(dirname "$0")/links.sh"
 
 # Install, then wait for the finish page's enabled "Finish" before pressing it.
 install_and_finish() {
@@ -72,17 +74,6 @@ check_log() { # FOLDER (Linux path) PROGRAM SETTINGS START_MENU
   local expected=("Program Name:" "Quorvel" "Program folder:" "$2" "Settings folder:" "$3" "Extension:" "xxx"
     "Is extension associated:" "0" "Start menu folder:" "$4" "Current user:" "$user")
   diff <(printf '%s\r\n' "${expected[@]}") "$1/setup.log" || gui_fail "setup.log differs (above)"
-}
-
-link_field() { # INFO FIELD
-  sed -n "s/^[[:space:]]*$2[[:space:]]*: \(.*\)$/\1/p" <<<"$1"
-}
-check_link() { # LINK TARGET WORKING_DIRECTORY
-  [ -f "$1" ] || gui_fail "no link $1"
-  local info
-  info=$(lnkinfo "$1")
-  [ "$(link_field "$info" "Local path")" = "$2" ] || gui_fail "$1 does not point at $2: $info"
-  [ "$(link_field "$info" "Working directory")" = "$3" ] || gui_fail "$1 works in the wrong folder: $info"
 }
 
 # The way most people go, with a folder typed on drive D: and without the music.
