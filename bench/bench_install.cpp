@@ -1,5 +1,6 @@
 // Measures what the installing page costs: a whole installation run of a large payload, with the main
-// window's progress hook (its repaints included) and without any hook, alternately, best of several.
+// window's progress hook (its repaints included) and without any hook, alternately, best of five each;
+// and the share of a run spent inside the hook.
 // Usage: bench_install [SIZE_MIB]   (default 256; runs under Wine or Windows, in a temporary folder)
 
 #include "Application.h"
@@ -14,13 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 
 // Files of 4 MiB, half text, half incompressible, so that inflate and the disk both have work.
 void MakeArchive(const fs::path& archive, int mebibytes) {
@@ -47,13 +49,21 @@ void MakeArchive(const fs::path& archive, int mebibytes) {
     writer.Finish();
 }
 
-double SecondsOfRun(const fs::path& program) {
+// One run as the user starts it: "Install" on the ready page, which moves on to the finish page.
+double SecondsOfRun(TFrameMain& frame, const fs::path& program) {
     std::error_code ignored;
     fs::remove_all(program, ignored);
-    ProgramFolder = program.string();
+    ProgramFolder = program.string() + "\\";
+    frame.Pages[frame.PageIndex]->Hide();
+    frame.PageIndex = 6;
+    frame.Pages[6]->Show();
+    frame.CaptionUpdate();
     const auto start = std::chrono::steady_clock::now();
-    RunInstallation();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    frame.NextClick();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (frame.PageIndex != 8)
+        throw std::runtime_error("the run did not reach the finish page");
+    return seconds;
 }
 
 } // namespace
@@ -74,21 +84,25 @@ int main(int argc, char** argv) {
         TFrameMain frame;
         frame.Show();
         frame.InstallClick();
-        frame.Pages[1]->Hide();
-        frame.PageIndex = 7;
-        frame.Pages[7]->Show();
-        frame.CaptionUpdate();
         const auto windowHook = OnInstallProgress;
-        OnInstalled = nullptr;
         StartMenuFolder = "Quorvel Benchmark";
         CreateDesktopIcon = PlayMusic = false;
+        // The time spent in the hook is its exact cost, free of the disk's noise in the wall times.
+        std::chrono::steady_clock::duration inHook{};
+        const auto timedHook = [&](std::int64_t Done, std::int64_t Total, const std::string& Status) {
+            const auto start = std::chrono::steady_clock::now();
+            windowHook(Done, Total, Status);
+            inHook += std::chrono::steady_clock::now() - start;
+        };
 
-        double without = 1e9, with = 1e9;
+        double without = 1e9, with = 1e9, withTotal = 0;
         for (int round = 0; round < Rounds; ++round) {
             OnInstallProgress = nullptr;
-            without = std::min(without, SecondsOfRun(work / "without"));
-            OnInstallProgress = windowHook;
-            with = std::min(with, SecondsOfRun(work / "with"));
+            without = std::min(without, SecondsOfRun(frame, work / "without"));
+            OnInstallProgress = timedHook;
+            const double seconds = SecondsOfRun(frame, work / "with");
+            with = std::min(with, seconds);
+            withTotal += seconds;
         }
         const double mib = static_cast<double>(fs::file_size(work / "source" / "Setup.dat")) / (1 << 20);
         std::printf("payload: %d MiB of files, %.1f MiB of archive; best of %d runs each\n", mebibytes, mib,
@@ -96,6 +110,8 @@ int main(int argc, char** argv) {
         std::printf("run without the progress hook: %7.3f s\n", without);
         std::printf("run with the installing page:  %7.3f s\n", with);
         std::printf("difference:                    %+7.2f %%\n", 100.0 * (with - without) / without);
+        std::printf("time in the hook:              %7.2f %% of the runs with it\n",
+                    100.0 * std::chrono::duration<double>(inHook).count() / withTotal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_install: %s\n", error.what());
         return 1;

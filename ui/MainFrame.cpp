@@ -126,6 +126,8 @@ void TFrameMain::NextClick() {
         Page(PageIndex).Show();
         CaptionUpdate();
         TBHomepage.SetEnabled(false);
+        // The page shows before the run takes the thread.
+        Update();
         RunInstallationFromReadyPage();
     }
     Page(PageIndex).Show();
@@ -136,7 +138,8 @@ void TFrameMain::NextClick() {
 // again; the error goes on to the default handler. A close asked for meanwhile happens after the run.
 void TFrameMain::RunInstallationFromReadyPage() {
     installing_ = true;
-    lastRepaint_ = GetTickCount() - 1000;
+    pacer_.Start(TProgressPacer::Clock::now());
+    lastStatus_.clear();
     auto ended = [this] {
         installing_ = false;
         if (closeRequested_)
@@ -158,15 +161,15 @@ void TFrameMain::RunInstallationFromReadyPage() {
 }
 
 void TFrameMain::InstallProgress(std::int64_t Done, std::int64_t Total, const std::string& Status) {
-    // About thirty times a second; every repaint takes time from the run (bench_install measures it).
-    const DWORD RepaintInterval = 33;
-    const DWORD now = GetTickCount();
-    // The steps after the archives are few and the last of them must show: they always repaint.
-    if (now - lastRepaint_ < RepaintInterval && Done < Total)
+    lastStatus_ = Status;
+    const TProgressPacer::Clock::time_point begin = TProgressPacer::Clock::now();
+    if (!pacer_.PumpDue(begin))
         return;
-    lastRepaint_ = now;
-    static_cast<TFrameInstalling&>(Page(7)).ShowProgress(Done, Total, Status);
+    const bool update = pacer_.UpdateDue(begin);
+    if (update)
+        static_cast<TFrameInstalling&>(Page(7)).ShowProgress(Done, Total, Status);
     Application.ProcessMessagesWithoutInput();
+    pacer_.Pumped(begin, TProgressPacer::Clock::now(), update);
 }
 
 void TFrameMain::BackClick() {
@@ -177,6 +180,9 @@ void TFrameMain::BackClick() {
 }
 
 void TFrameMain::Installed() {
+    // The page ends full and on the last step, whatever the pacing held back.
+    if (PageIndex == 7 && !lastStatus_.empty())
+        static_cast<TFrameInstalling&>(Page(7)).ShowProgress(1, 1, lastStatus_);
     Page(PageIndex).Hide();
     ++PageIndex;
     Page(PageIndex).Show();

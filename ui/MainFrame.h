@@ -2,6 +2,7 @@
 
 #include "Form.h"
 #include "Image.h"
+#include "ProgressPacer.h"
 #include "ToolBar.h"
 #include "ToolButton.h"
 #include "WizardPage.h"
@@ -38,7 +39,7 @@ class TFrameMain : public TForm {
     void BackClick();
     void CaptionUpdate();
     void Installed();
-    // The OnInstallProgress hook: the installing page, repainted at most about thirty times a second.
+    // The OnInstallProgress hook: the installing page, paced so that it costs the run little.
     void InstallProgress(std::int64_t Done, std::int64_t Total, const std::string& Status);
 
   private:
@@ -47,5 +48,6 @@ class TFrameMain : public TForm {
 
     bool installing_ = false;
     bool closeRequested_ = false;
-    DWORD lastRepaint_ = 0;
+    TProgressPacer pacer_;
+    std::string lastStatus_;
 };

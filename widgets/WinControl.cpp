@@ -147,6 +147,10 @@ void TWinControl::SendToBack() {
     SetWindowPos(Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+void TWinControl::Update() {
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 void TWinControl::BoundsChanged() {
     if (!Handle() || !(GetWindowLongA(Handle(), GWL_STYLE) & WS_CHILD))
         return;

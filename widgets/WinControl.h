@@ -18,6 +18,8 @@ class TWinControl : public TControl {
     void SetText(const std::string& Text);
     // Last among its siblings, so last in the keyboard order.
     void SendToBack();
+    // Paints now whatever waits to be painted, this window's children included.
+    void Update();
 
     static TWinControl* FromHandle(HWND window);
 

@@ -151,9 +151,9 @@ large=$work/large-stage
 rm -rf "$large"
 mkdir -p "$large"
 cp "$stage/Setup.dat/Quorvel.exe" "$large/"
-for i in $(seq -w 1 2000); do
-  printf 'Quorvel data file %s\n%.0s' "$i" $(seq 40) >"$large/data$i.txt"
-done
+# 2000 files of 48 KiB of text that compresses like real data: many files and enough bytes to inflate.
+head -c 73728000 /dev/urandom | base64 -w 0 |
+  split -a 4 -d -b 49152 --additional-suffix=.txt - "$large/data"
 "$host_payload" create "$work/large.dat" -C "$large" -l 6 . 2>/dev/null
 
 # How much of the installing page's bar is filled, in per cent; "none" without a bar (another page).

@@ -1,0 +1,66 @@
+#include "ProgressPacer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = TProgressPacer::Clock;
+
+TEST(ProgressPacerTest, PumpsAboutThirtyTimesASecond) {
+    const Clock::time_point start{};
+    TProgressPacer pacer;
+    pacer.Start(start);
+    EXPECT_TRUE(pacer.PumpDue(start));
+    pacer.Pumped(start, start + 1ms, false);
+    EXPECT_FALSE(pacer.PumpDue(start + 20ms));
+    EXPECT_TRUE(pacer.PumpDue(start + 34ms));
+}
+
+TEST(ProgressPacerTest, UpdatesKeepWithinHalfAHundredthOfTheRun) {
+    const Clock::time_point start{};
+    TProgressPacer pacer;
+    pacer.Start(start);
+    ASSERT_TRUE(pacer.UpdateDue(start)) << "the first report shows at once";
+    pacer.Pumped(start, start + 20ms, true);
+    EXPECT_FALSE(pacer.UpdateDue(start + 3s));
+    EXPECT_TRUE(pacer.UpdateDue(start + 4s));
+}
+
+TEST(ProgressPacerTest, PassesWithoutAChangeCostTheShareNothing) {
+    Clock::time_point now{};
+    TProgressPacer pacer;
+    pacer.Start(now);
+    for (int i = 0; i < 30; ++i, now += 34ms) {
+        ASSERT_TRUE(pacer.PumpDue(now));
+        pacer.Pumped(now, now + 1ms, false);
+    }
+    EXPECT_TRUE(pacer.UpdateDue(now));
+}
+
+TEST(ProgressPacerTest, CheapUpdatesFollowEveryPump) {
+    Clock::time_point now{};
+    TProgressPacer pacer;
+    pacer.Start(now);
+    int updates = 0;
+    for (int i = 0; i < 300; ++i, now += 1ms) {
+        if (!pacer.PumpDue(now))
+            continue;
+        const bool update = pacer.UpdateDue(now);
+        updates += update;
+        pacer.Pumped(now, now + 100us, update);
+    }
+    EXPECT_EQ(updates, 9) << "at 0, 34, 68, ... 272 ms";
+}
+
+TEST(ProgressPacerTest, AStartForgetsTheLastRun) {
+    const Clock::time_point start{};
+    TProgressPacer pacer;
+    pacer.Start(start);
+    pacer.Pumped(start, start + 500ms, true);
+    pacer.Start(start + 1s);
+    EXPECT_TRUE(pacer.PumpDue(start + 1s));
+    EXPECT_TRUE(pacer.UpdateDue(start + 1s));
+}
+
+} // namespace
