@@ -3,16 +3,23 @@
 set(dist "${CMAKE_BINARY_DIR}/dist")
 set(stage "${CMAKE_BINARY_DIR}/dist-stage")
 
-function(quorvel_pack archive program name)
-  add_custom_command(OUTPUT "${dist}/${archive}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${stage}/${archive}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${program}>" "${stage}/${archive}/${name}"
-    COMMAND "${QUORVEL_HOST_PAYLOAD}" create "${dist}/${archive}" -C "${stage}/${archive}" "${name}"
-    DEPENDS ${program} host_tools
-    COMMENT "Packing ${archive}"
-    VERBATIM)
-endfunction()
+add_custom_command(OUTPUT "${dist}/Setup.dat"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${stage}/Setup.dat"
+  COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:sample_quorvel>" "${stage}/Setup.dat/Quorvel.exe"
+  COMMAND "${QUORVEL_HOST_PAYLOAD}" create "${dist}/Setup.dat" -C "${stage}/Setup.dat" Quorvel.exe
+  DEPENDS sample_quorvel host_tools
+  COMMENT "Packing Setup.dat"
+  VERBATIM)
 
-quorvel_pack(Setup.dat sample_quorvel Quorvel.exe)
-quorvel_pack(Uninstaller.dat uninstaller Uninstaller.exe)
+# The uninstaller travels with the list of the files that Setup.dat installs.
+add_custom_command(OUTPUT "${dist}/Uninstaller.dat"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${stage}/Uninstaller.dat"
+  COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:uninstaller>" "${stage}/Uninstaller.dat/Uninstaller.exe"
+  COMMAND "${QUORVEL_HOST_PAYLOAD}" names "${dist}/Setup.dat" "${stage}/Uninstaller.dat/Uninstaller.lst"
+  COMMAND "${QUORVEL_HOST_PAYLOAD}" create "${dist}/Uninstaller.dat" -C "${stage}/Uninstaller.dat"
+          Uninstaller.exe Uninstaller.lst
+  DEPENDS uninstaller "${dist}/Setup.dat" host_tools
+  COMMENT "Packing Uninstaller.dat"
+  VERBATIM)
+
 add_custom_target(distribution ALL DEPENDS setup "${dist}/Setup.dat" "${dist}/Uninstaller.dat")

@@ -2,6 +2,7 @@
 
 #include "Compression.h"
 #include "InstallAccessories.h"
+#include "Product.h"
 #include "Text.h"
 
 #include <windows.h>
@@ -53,6 +54,21 @@ void CheckSettings() {
         throw std::runtime_error("The destination folder is too long: \"" + logPath + "\" has " +
                                  std::to_string(logPath.size()) + " characters, more than " +
                                  std::to_string(MaxLogPath) + ". Please choose a shorter folder.");
+}
+
+// The size of the files in the folder (not below it), in KiB, for the list of installed programs.
+unsigned long FolderSizeKiB(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    unsigned long long bytes = 0;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return static_cast<unsigned long>((bytes + 1023) / 1024);
 }
 
 // Creates the folder and all its missing parents; failures show later, when the folder is used.
@@ -132,6 +148,11 @@ void RunInstallation() {
     CreateStartMenuShortcut(ProductName, StartMenuFolder, exePath, ProgramFolder);
     CreateStartMenuShortcut("Uninstall " + ProductName, StartMenuFolder, ProgramFolder + "Uninstaller.exe",
                             ProgramFolder);
+    report(total, "Registering the uninstaller");
+    const std::string uninstaller = ProgramFolder + "Uninstaller.exe";
+    RegisterUninstallEntry(ProductName,
+                           {ProductName, Product::Maker, QUORVEL_DISPLAY_VERSION, ProgramFolder,
+                            exePath + ",0", "\"" + uninstaller + "\"", FolderSizeKiB(ProgramFolder)});
     report(total, "Writing setup.log");
     WriteSetupLog();
 

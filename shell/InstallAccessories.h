@@ -4,6 +4,7 @@
 // actions that change the user's desktop environment. Strings are 8-bit text in the system code page.
 
 #include <string>
+#include <vector>
 
 enum TShellFolderKind {
     sfDesktop = 0,
@@ -61,3 +62,35 @@ void SetBrowserStartPage(const std::string& Address);
 
 // Opens a file, program or web address through the shell; a target that cannot be opened is ignored.
 void ShellOpen(const std::string& Target);
+
+// The product's entry among the current user's installed programs ("Apps & features"), under
+// HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\<KeyName>.
+struct TUninstallEntry {
+    std::string DisplayName;
+    std::string Publisher;
+    std::string DisplayVersion;
+    std::string InstallLocation;
+    std::string DisplayIcon;
+    std::string UninstallString;
+    unsigned long EstimatedSizeKiB = 0;
+};
+void RegisterUninstallEntry(const std::string& KeyName, const TUninstallEntry& Entry);
+
+// What the uninstaller needs to take back what the installation made.
+
+// The user's Start Menu Programs folder and desktop folder, without a trailing "\".
+std::string GetProgramsFolder();
+std::string GetDesktopFolder();
+
+// The target path of a shell link; empty when the link cannot be read.
+std::string GetShortcutTarget(const std::string& LinkPath);
+
+// Whether the extension's file type is the one RegisterFileAssociation made for this program.
+bool FileAssociationPointsAt(const std::string& Extension, const std::string& ExePath);
+
+// Deletes the keys RegisterFileAssociation made, deepest first, never a key that holds others, and tells
+// the shell. Returns the keys that are left.
+std::vector<std::string> RemoveFileAssociation(const std::string& Extension);
+
+// True when the entry is gone (or was never there).
+bool RemoveUninstallEntry(const std::string& KeyName);

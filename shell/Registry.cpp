@@ -34,6 +34,12 @@ void WriteStringValue(const RegKey& key, const std::string& name, const std::str
         throw std::runtime_error(Format("Failed to set data for '%s'", name));
 }
 
+void WriteDwordValue(const RegKey& key, const std::string& name, DWORD value) {
+    if (!key || RegSetValueExA(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                               sizeof value) != ERROR_SUCCESS)
+        throw std::runtime_error(Format("Failed to set data for '%s'", name));
+}
+
 std::string ReadStringValue(const RegKey& key, const std::string& name) {
     if (!key)
         return {};

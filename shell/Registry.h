@@ -19,6 +19,9 @@ void CreateKey(HKEY root, const std::string& path);
 // A plain string value; raises "Failed to set data for '<name>'" when the key is not open or the write fails.
 void WriteStringValue(const RegKey& key, const std::string& name, const std::string& value);
 
+// A DWORD value; raises like WriteStringValue.
+void WriteDwordValue(const RegKey& key, const std::string& name, DWORD value);
+
 // The string value (plain or expandable, unexpanded) up to its first NUL; empty when the key is not
 // open or the value is absent. Any other value type raises "Invalid data type for '<name>'".
 std::string ReadStringValue(const RegKey& key, const std::string& name);

@@ -33,18 +33,6 @@ class ComScope {
     bool initialized_;
 };
 
-std::string SystemMessage(HRESULT result) {
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = text ? text : "Error " + std::to_string(static_cast<unsigned long>(result));
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message;
-}
-
 struct LinkObject {
     ComPtr<IShellLinkA> link;
     ComPtr<IPersistFile> file;
@@ -56,7 +44,8 @@ LinkObject CreateShellLink() {
     if (FAILED(result)) {
         wchar_t classId[40] = {};
         StringFromGUID2(CLSID_ShellLink, classId, 40);
-        throw std::runtime_error(Format("%s, ClassID: %s", SystemMessage(result), Narrow(classId)));
+        throw std::runtime_error(
+            Format("%s, ClassID: %s", SystemMessage(static_cast<unsigned long>(result)), Narrow(classId)));
     }
     LinkObject shellLink;
     if (FAILED(object.As(&shellLink.link)) || FAILED(object.As(&shellLink.file)))
@@ -125,4 +114,23 @@ void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& Li
     shellLink.link->SetPath(TargetPath.c_str());
     shellLink.link->SetWorkingDirectory(FolderOf(TargetPath).c_str());
     shellLink.file->Save((Wide(DesktopDirectory()) + L"\\" + LinkName + L".lnk").c_str(), FALSE);
+}
+
+std::string GetProgramsFolder() {
+    return ProgramsFolder();
+}
+
+std::string GetDesktopFolder() {
+    return DesktopDirectory();
+}
+
+std::string GetShortcutTarget(const std::string& LinkPath) {
+    ComScope com;
+    LinkObject shellLink = CreateShellLink();
+    if (FAILED(shellLink.file->Load(Wide(LinkPath).c_str(), STGM_READ)))
+        return {};
+    char target[MAX_PATH + 1] = {};
+    if (FAILED(shellLink.link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)))
+        return {};
+    return target;
 }

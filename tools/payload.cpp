@@ -31,6 +31,10 @@ constexpr const char* Usage = R"(Usage:
       Prints the size and name of every entry and checks every entry's data.
   payload extract ARCHIVE DIR
       Extracts ARCHIVE into the existing folder DIR, as the setup program does.
+  payload names ARCHIVE LIST
+      Writes the name of every entry of ARCHIVE (after checking every entry's data) into the
+      file LIST, one per line ended by CR LF: the uninstaller's list of the product's files,
+      packed into Uninstaller.dat as Uninstaller.lst.
   payload --help
       Shows this text.
 
@@ -194,6 +198,24 @@ void List(const std::vector<std::string>& Arguments) {
     }
 }
 
+void Names(const std::vector<std::string>& Arguments) {
+    if (Arguments.size() != 2)
+        throw UsageError{"names needs an archive and a list file"};
+    std::string Text;
+    ArchiveReader Reader(Arguments[0]);
+    ArchiveEntry Entry;
+    while (Reader.Next(Entry)) {
+        Reader.ReadData([](const unsigned char*, std::size_t) {});
+        Text += Entry.Name + "\r\n";
+    }
+    UniqueFile Output(std::fopen(Arguments[1].c_str(), "wb"));
+    if (!Output)
+        throw EArchiveError(FileErrorMessage("Cannot create file", Arguments[1]));
+    if (std::fwrite(Text.data(), 1, Text.size(), Output.get()) != Text.size() ||
+        std::fclose(Output.release()) != 0)
+        throw EArchiveError("Stream write error");
+}
+
 void Extract(const std::vector<std::string>& Arguments) {
     if (Arguments.size() != 2)
         throw UsageError{"extract needs an archive and a folder"};
@@ -219,6 +241,8 @@ int main(int argc, char** argv) {
             List(Rest);
         else if (Command == "extract")
             Extract(Rest);
+        else if (Command == "names")
+            Names(Rest);
         else
             throw UsageError{"unknown command \"" + Command + "\""};
         return std::fflush(stdout) == 0 ? 0 : 1;

@@ -66,8 +66,46 @@ end() {
 check_files() { # FOLDER (Linux path)
   cmp "$stage/Setup.dat/Quorvel.exe" "$1/Quorvel.exe" || gui_fail "Quorvel.exe differs"
   cmp "$stage/Uninstaller.dat/Uninstaller.exe" "$1/Uninstaller.exe" || gui_fail "Uninstaller.exe differs"
-  [ "$(cd "$1" && ls | tr '\n' ' ')" = "Quorvel.exe Uninstaller.exe setup.log " ] ||
+  [ "$(cd "$1" && ls | tr '\n' ' ')" = "Quorvel.exe Uninstaller.exe Uninstaller.lst setup.log " ] ||
     gui_fail "unexpected files: $(ls "$1")"
+}
+
+# The files of the prefix that an installation may touch, one path per line (Wine's own folder and the
+# temporary folder aside).
+prefix_files() {
+  (cd "$prefix" && find drive_c -path drive_c/windows -prune -o -path '*/Temp' -prune -o -print
+    cd "$root" && find drive_d -print 2>/dev/null) | sort
+}
+temp_folder="$prefix/drive_c/users/$user/Temp"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
+
+# The uninstaller that the Start Menu link points at, started as the user would; its question answered
+# with KEY (Return for Yes, n for No).
+start_uninstaller() { # KEY
+  local target id
+  target=$(link_field "$(lnkinfo "$group/Uninstall Quorvel.lnk")" "Local path")
+  "$run" "$target" &
+  uninstaller=$!
+  gui_wait_for "Uninstall Quorvel" $'^Button\t1\t1\t&Yes$'
+  gui_shoot uninstall-question
+  id=$(xdotool search --name '^Uninstall Quorvel$' | head -1)
+  xdotool key --window "$id" "$1" 2>/dev/null
+}
+
+# Yes, then the report: its window's texts are left in $report; nothing of the uninstaller is left running or in
+# the temporary folder.
+uninstall() {
+  start_uninstaller Return
+  gui_wait_for "Uninstall Quorvel" 'removed from your computer'
+  report=$("${GUI_PROBE[@]}" "Uninstall Quorvel" | tr -d '\r')
+  gui_shoot uninstall-report
+  xdotool key --window "$(xdotool search --name '^Uninstall Quorvel$' | head -1)" Return 2>/dev/null
+  wait "$uninstaller" || gui_fail "the uninstaller ended with status $?"
+  local deadline=$((SECONDS + 30))
+  while ls "$temp_folder" | grep -q Quorvel-Uninstall; do
+    [ $SECONDS -lt $deadline ] || gui_fail "the uninstaller's copy stayed: $(ls -R "$temp_folder")"
+    sleep 0.5
+  done
 }
 
 check_log() { # FOLDER (Linux path) PROGRAM SETTINGS START_MENU
@@ -79,6 +117,7 @@ check_log() { # FOLDER (Linux path) PROGRAM SETTINGS START_MENU
 # The way most people go, with a folder typed on drive D: and without the music.
 begin typed-folder
 before=$(start_page)
+before_files=$(prefix_files)
 gui_click 243 312 welcome # INSTALL!
 gui_window "Quorvel Setup" 640 510
 gui_click 340 495 license # Next >
@@ -101,6 +140,19 @@ check_link "$group/Uninstall Quorvel.lnk" 'D:\Quorvel Test\Uninstaller.exe' 'D:\
 check_link "$desktop/Quorvel.lnk" 'D:\Quorvel Test\Quorvel.exe' 'D:\Quorvel Test\'
 [ "$(start_page)" = "$before" ] || gui_fail "the start page changed to $(start_page)"
 [ ! -e "$work/$name/opened.txt" ] || gui_fail "a page was opened: $(cat "$work/$name/opened.txt")"
+[ -n "$(query "$uninstall_key" /v UninstallString)" ] || gui_fail "no entry among the installed programs"
+
+# Uninstalled from the Start Menu link, with a file of the user's own in the program folder: the
+# prefix is as it was before, but for that file and its folder.
+echo "a file of the user's" >"$program/notes.txt"
+uninstall
+grep -q "Quorvel Test: it holds files that setup did not install" <<<"$report" ||
+  gui_fail "the report does not name the kept folder: $report"
+[ "$(ls "$program")" = notes.txt ] || gui_fail "the program folder holds: $(ls "$program")"
+diff <(echo "$before_files"; printf '%s\n' "drive_d/Quorvel Test" "drive_d/Quorvel Test/notes.txt") \
+  <(prefix_files | sort) || gui_fail "the prefix differs from before the installation (above)"
+! "$run" reg.exe query "$uninstall_key" >/dev/null 2>&1 || gui_fail "the entry among the installed programs stayed"
+[ "$(start_page)" = "$before" ] || gui_fail "the start page changed to $(start_page)"
 echo "typed folder: every check passed"
 
 # The defaults, with the start page ticked and a folder chosen with the picker.
@@ -195,6 +247,6 @@ gui_wait_for "Quorvel Setup" $'^Button\t1\t1\tFinish$'
 gui_settle finish
 gui_click 340 495 closing
 end
-[ "$(ls "$prefix/drive_c/Program Files/Braxhollow/Quorvel" | wc -l)" -eq 2003 ] ||
+[ "$(ls "$prefix/drive_c/Program Files/Braxhollow/Quorvel" | wc -l)" -eq 2004 ] ||
   gui_fail "not every file of the large payload was installed"
 echo "large payload: the bar was seen at$partly %; every check passed"

@@ -17,14 +17,29 @@ TEST(ProgressPacerTest, PumpsAboutThirtyTimesASecond) {
     EXPECT_TRUE(pacer.PumpDue(start + 34ms));
 }
 
-TEST(ProgressPacerTest, UpdatesKeepWithinHalfAHundredthOfTheRun) {
+TEST(ProgressPacerTest, CostlyUpdatesWaitForTheirShareOfTheRun) {
     const Clock::time_point start{};
     TProgressPacer pacer;
     pacer.Start(start);
     ASSERT_TRUE(pacer.UpdateDue(start)) << "the first report shows at once";
     pacer.Pumped(start, start + 20ms, true);
-    EXPECT_FALSE(pacer.UpdateDue(start + 3s));
+    EXPECT_FALSE(pacer.UpdateDue(start + 500ms));
     EXPECT_TRUE(pacer.UpdateDue(start + 4s));
+}
+
+TEST(ProgressPacerTest, SlowUpdatesStillComeOnceASecond) {
+    Clock::time_point now{};
+    TProgressPacer pacer;
+    pacer.Start(now);
+    int updates = 0;
+    for (int i = 0; i < 3000; ++i, now += 1ms) {
+        if (!pacer.PumpDue(now))
+            continue;
+        const bool update = pacer.UpdateDue(now);
+        updates += update;
+        pacer.Pumped(now, now + (update ? 50ms : 1ms), update);
+    }
+    EXPECT_EQ(updates, 3) << "at 0 s and about 1 and 2 s";
 }
 
 TEST(ProgressPacerTest, PassesWithoutAChangeCostTheShareNothing) {

@@ -1,0 +1,166 @@
+#include "Removal.h"
+
+#include "ArchiveError.h"
+#include "ArchiveNames.h"
+#include "InstallAccessories.h"
+#include "Product.h"
+#include "Text.h"
+
+#include <windows.h>
+#include <exception>
+
+namespace {
+
+bool SameText(const std::string& a, const std::string& b) {
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+}
+
+bool StartsWithText(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+std::string WithoutSeparator(std::string folder) {
+    while (folder.size() > 3 && folder.back() == '\\')
+        folder.pop_back();
+    return folder;
+}
+
+std::string ParentOf(const std::string& folder) {
+    const std::size_t end = folder.find_last_of('\\');
+    return end == std::string::npos ? std::string() : folder.substr(0, end);
+}
+
+// Setup puts the settings folder on the program folder's drive, making what it needs there: on another
+// drive than the profiles root's, the folders up to that drive's root are setup's own.
+std::string SettingsRoot(const std::string& settings) {
+    const std::string root = GetProfilesRoot();
+    if (root.size() >= 3 && root[1] == ':' && settings.size() >= 3 && settings[1] == ':' &&
+        !SameText(root.substr(0, 1), settings.substr(0, 1)))
+        return settings.substr(0, 3);
+    return root;
+}
+
+class TRemoval {
+  public:
+    std::vector<std::string> Left;
+
+    void File(const std::string& path) {
+        if (!DeleteFileA(path.c_str()))
+            Keep(path, GetLastError());
+    }
+
+    // A folder goes only when it is empty and a real folder (not a link to another place).
+    bool Folder(const std::string& folder) {
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return true;
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return false;
+        if (RemoveDirectoryA(folder.c_str()))
+            return true;
+        const DWORD error = GetLastError();
+        if (error == ERROR_DIR_NOT_EMPTY)
+            Left.push_back(folder + ": it holds files that setup did not install");
+        else
+            Keep(folder, error);
+        return false;
+    }
+
+    // The folder, then the parents that setup may have made for it, up to (not including) root.
+    void FolderAndEmptyParents(const std::string& folder, const std::string& root) {
+        std::string current = WithoutSeparator(folder);
+        if (!Folder(current))
+            return;
+        const std::string prefix = root.empty() || root.back() == '\\' ? root : root + "\\";
+        for (current = ParentOf(current);
+             !prefix.empty() && current.size() >= prefix.size() && StartsWithText(current, prefix);
+             current = ParentOf(current)) {
+            const DWORD attributes = GetFileAttributesA(current.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                !RemoveDirectoryA(current.c_str()))
+                return;
+        }
+    }
+
+    void Note(const std::string& line) { Left.push_back(line); }
+
+  private:
+    void Keep(const std::string& path, DWORD error) {
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            Left.push_back(path + ": " + SystemMessage(error));
+    }
+};
+
+// The group name as setup used it: one folder name below the Programs folder.
+bool IsGroupName(const std::string& name) {
+    return !name.empty() && name.find_first_of("\\/:*?\"<>|") == std::string::npos && name != "." &&
+           name != ".." && name.back() != '.' && name.back() != ' ';
+}
+
+void RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vector<std::string>& files) {
+    for (const std::string& name : files) {
+        try {
+            CheckEntryName(name);
+        } catch (const EArchiveError& error) {
+            removal.Note(std::string(error.what()) + " (in the list of installed files; not removed)");
+            continue;
+        }
+        removal.File(log.ProgramFolder + ToPlatformPath(name));
+    }
+}
+
+void RemoveLinks(TRemoval& removal, const TSetupLog& log, const std::string& exePath) {
+    if (IsGroupName(log.StartMenuFolder)) {
+        const std::string group = GetProgramsFolder() + "\\" + log.StartMenuFolder;
+        removal.File(group + "\\" + log.ProductName + ".lnk");
+        removal.File(group + "\\Uninstall " + log.ProductName + ".lnk");
+        removal.Folder(group);
+    } else {
+        removal.Note("The Start Menu folder \"" + log.StartMenuFolder +
+                     "\" of the setup log is not a folder name; " + "its links were not removed");
+    }
+    const std::string desktopLink = GetDesktopFolder() + "\\" + log.ProductName + ".lnk";
+    if (GetFileAttributesA(desktopLink.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        SameText(GetShortcutTarget(desktopLink), exePath))
+        removal.File(desktopLink);
+}
+
+void RemoveAssociation(TRemoval& removal, const TSetupLog& log, const std::string& exePath) {
+    if (!log.ExtensionAssociated || log.Extension.empty() ||
+        log.Extension.find_first_of("\\/") != std::string::npos ||
+        !FileAssociationPointsAt(log.Extension, exePath))
+        return;
+    for (const std::string& key : RemoveFileAssociation(log.Extension))
+        removal.Note(key + ": the key holds other keys or cannot be deleted");
+}
+
+} // namespace
+
+std::vector<std::string> RemoveInstallation(const TSetupLog& Log, const std::vector<std::string>& Files,
+                                            const std::string& UninstallerPath) {
+    TRemoval removal;
+    const std::string exePath = Log.ProgramFolder + Log.ProductName + ".exe";
+    // A step that fails is reported and the others still run.
+    auto step = [&removal](auto&& action) {
+        try {
+            action();
+        } catch (const std::exception& error) {
+            removal.Note(error.what());
+        }
+    };
+    RemoveProgramFiles(removal, Log, Files);
+    step([&] { RemoveLinks(removal, Log, exePath); });
+    step([&] { RemoveAssociation(removal, Log, exePath); });
+    if (!RemoveUninstallEntry(Log.ProductName))
+        removal.Note("The entry of " + Log.ProductName + " among the installed programs cannot be deleted");
+    removal.File(Log.ProgramFolder + "setup.log");
+    removal.File(Log.ProgramFolder + FileListName);
+    removal.File(UninstallerPath);
+    removal.FolderAndEmptyParents(Log.ProgramFolder, GetProgramFilesDir());
+    // Setup always names the settings folder after the maker and the product.
+    const std::string settingsEnd = std::string("\\") + Product::Maker + "\\" + Log.ProductName + "\\";
+    if (Log.SettingsFolder.size() > settingsEnd.size() &&
+        SameText(Log.SettingsFolder.substr(Log.SettingsFolder.size() - settingsEnd.size()), settingsEnd))
+        removal.FolderAndEmptyParents(Log.SettingsFolder, SettingsRoot(Log.SettingsFolder));
+    return removal.Left;
+}

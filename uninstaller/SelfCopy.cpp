@@ -1,0 +1,156 @@
+#include "SelfCopy.h"
+
+#include "Text.h"
+#include "UniqueHandle.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const char CopyFolderPrefix[] = "Quorvel-Uninstall-";
+const char CopyName[] = "Uninstaller.exe";
+const wchar_t FinishSwitch[] = L"/finish";
+
+using UniqueKernelHandle = UniqueHandle<NullHandleTraits<HANDLE, CloseHandle>>;
+
+std::string OwnPath() {
+    std::vector<char> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            throw std::runtime_error("Cannot find the uninstaller's own file: " +
+                                     SystemMessage(GetLastError()));
+        if (length < path.size())
+            return std::string(path.data(), length);
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string RandomName() {
+    GUID guid{};
+    if (FAILED(CoCreateGuid(&guid)))
+        throw std::runtime_error("Cannot make a name for a temporary folder");
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string name = CopyFolderPrefix;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&guid);
+    for (std::size_t i = 0; i < sizeof guid; ++i)
+        name += {Digits[bytes[i] >> 4], Digits[bytes[i] & 15]};
+    return name;
+}
+
+// A command-line argument in quotes, as CommandLineToArgvW reads it back (a trailing "\" doubled).
+std::string Quoted(const std::string& text) {
+    std::string quoted = "\"" + text;
+    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '\\'; --i)
+        quoted += '\\';
+    return quoted + "\"";
+}
+
+std::string TemporaryFolder() {
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(MAX_PATH + 1, path);
+    if (length == 0 || length > MAX_PATH)
+        throw std::runtime_error("Cannot find the temporary folder: " + SystemMessage(GetLastError()));
+    return path;
+}
+
+} // namespace
+
+std::string OwnFolder() {
+    const std::string path = OwnPath();
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+void StartCopyInTemporaryFolder(const std::string& ProgramFolder) {
+    const std::string temporary = TemporaryFolder();
+    std::string folder;
+    // A fresh folder: one that already exists may hold files of someone else.
+    for (int attempt = 0; folder.empty(); ++attempt) {
+        const std::string candidate = temporary + RandomName();
+        if (CreateDirectoryA(candidate.c_str(), nullptr))
+            folder = candidate;
+        else if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 10)
+            throw std::runtime_error("Cannot create a folder in \"" + temporary +
+                                     "\": " + SystemMessage(GetLastError()) + ".");
+    }
+    const std::string copy = folder + "\\" + CopyName;
+    if (!CopyFileA(OwnPath().c_str(), copy.c_str(), TRUE)) {
+        const DWORD error = GetLastError();
+        RemoveDirectoryA(folder.c_str());
+        throw std::runtime_error("Cannot copy the uninstaller to \"" + copy + "\": " + SystemMessage(error) +
+                                 ".");
+    }
+    HANDLE original = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &original, SYNCHRONIZE,
+                    TRUE, 0);
+    const UniqueKernelHandle originalHandle(original);
+    std::string commandLine = Quoted(copy) + " /finish " +
+                              std::to_string(reinterpret_cast<std::uintptr_t>(original)) + " " +
+                              Quoted(ProgramFolder);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(copy.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        temporary.c_str(), &startup, &process)) {
+        const DWORD error = GetLastError();
+        DeleteFileA(copy.c_str());
+        RemoveDirectoryA(folder.c_str());
+        throw std::runtime_error("Cannot start \"" + copy + "\": " + SystemMessage(error) + ".");
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+bool ParseCopyArguments(TCopyArguments& Arguments) {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments)
+        return false;
+    const bool copy = count == 4 && lstrcmpW(arguments[1], FinishSwitch) == 0;
+    if (copy) {
+        Arguments.Original =
+            reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(arguments[2], nullptr, 10)));
+        Arguments.ProgramFolder = Narrow(arguments[3]);
+    }
+    LocalFree(arguments);
+    return copy;
+}
+
+void WaitForOriginal(const TCopyArguments& Arguments) {
+    WaitForSingleObject(Arguments.Original, 60000);
+    CloseHandle(Arguments.Original);
+}
+
+void RemoveOwnFolderAfterExit() {
+    const std::string self = OwnPath();
+    const std::string folder = OwnFolder();
+    const std::string name =
+        folder.substr(0, folder.size() - 1).substr(folder.find_last_of('\\', folder.size() - 2) + 1);
+    // Only a copy in a folder of its own in the temporary folder removes itself.
+    if (name.rfind(CopyFolderPrefix, 0) != 0 || folder != TemporaryFolder() + name + "\\")
+        return;
+    MoveFileExA(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExA(folder.substr(0, folder.size() - 1).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    // The command processor of the system folder waits for this process to end, then deletes its file and
+    // its folder. It works in the temporary folder and its command names only fixed names and the system
+    // folder.
+    char system[MAX_PATH + 1] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    const std::string systemFolder = system;
+    const std::string copy = name + "\\" + CopyName;
+    std::string commandLine = Quoted(systemFolder + "\\cmd.exe") + " /d /q /c for /l %i in (1,1,60) do (" +
+                              Quoted(systemFolder + "\\ping.exe") + " -n 2 127.0.0.1 >nul & del /f /q " +
+                              copy + " 2>nul & rd " + name + " 2>nul & if not exist " + name + " exit)";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA((systemFolder + "\\cmd.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       CREATE_NO_WINDOW, nullptr, TemporaryFolder().c_str(), &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}

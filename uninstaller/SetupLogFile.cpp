@@ -1,0 +1,71 @@
+#include "SetupLogFile.h"
+
+#include "Product.h"
+#include "TextFiles.h"
+
+#include <windows.h>
+#include <stdexcept>
+
+namespace {
+
+const char* const Labels[] = {
+    "Program Name:",      "Program folder:", "Settings folder:", "Extension:", "Is extension associated:",
+    "Start menu folder:", "Current user:"};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string ReadNamedFile(const std::string& path, const std::string& what) {
+    try {
+        return ReadWholeFile(path);
+    } catch (const std::exception& error) {
+        throw std::runtime_error("Cannot read " + what + " \"" + path + "\": " + error.what() + ".");
+    }
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+}
+
+} // namespace
+
+TSetupLog ReadSetupLog(const std::string& ProgramFolder) {
+    const std::string path = ProgramFolder + "setup.log";
+    const std::vector<std::string> lines = Lines(ReadNamedFile(path, "the setup log"));
+    auto refuse = [&path](const std::string& reason) {
+        throw std::runtime_error("\"" + path + "\" is not the setup log of " + Product::Name + ": " + reason +
+                                 ".");
+    };
+    if (lines.size() != 14)
+        refuse("it has " + std::to_string(lines.size()) + " lines instead of 14");
+    for (std::size_t i = 0; i < std::size(Labels); ++i)
+        if (lines[2 * i] != Labels[i])
+            refuse("line " + std::to_string(2 * i + 1) + " should be \"" + Labels[i] + "\"");
+    TSetupLog log{lines[1], lines[3], lines[5], lines[7], lines[9] == "-1", lines[11], lines[13]};
+    if (log.ProductName != Product::Name)
+        refuse("it names the product \"" + log.ProductName + "\"");
+    if (lines[9] != "-1" && lines[9] != "0")
+        refuse("line 10 should be \"-1\" or \"0\"");
+    if (!SameText(log.ProgramFolder, ProgramFolder))
+        refuse("it was written for the folder \"" + log.ProgramFolder + "\"");
+    return log;
+}
+
+std::vector<std::string> ReadFileList(const std::string& ProgramFolder) {
+    std::vector<std::string> names;
+    for (std::string& line :
+         Lines(ReadNamedFile(ProgramFolder + FileListName, "the list of installed files")))
+        if (!line.empty())
+            names.push_back(std::move(line));
+    return names;
+}

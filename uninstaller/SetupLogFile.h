@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What setup.log records of one installation.
+struct TSetupLog {
+    std::string ProductName;
+    std::string ProgramFolder;
+    std::string SettingsFolder;
+    std::string Extension;
+    bool ExtensionAssociated = false;
+    std::string StartMenuFolder;
+    std::string CurrentUser;
+};
+
+// Reads the log that setup wrote into ProgramFolder (which ends with "\") and checks its fourteen lines,
+// their labels, the product and that the log names this very folder. Raises a message for the user.
+TSetupLog ReadSetupLog(const std::string& ProgramFolder);
+
+// The list of the product's files that travels in Uninstaller.dat: one archive entry name per line.
+inline constexpr char FileListName[] = "Uninstaller.lst";
+
+// Reads the list in ProgramFolder; raises a message for the user when it is missing.
+std::vector<std::string> ReadFileList(const std::string& ProgramFolder);
