@@ -4,6 +4,7 @@
 // Usage: bench_install [SIZE_MIB]   (default 256; runs under Wine or Windows, in a temporary folder)
 
 #include "Application.h"
+#include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "MainFrame.h"
 #include "payload_writer.h"
@@ -119,5 +120,7 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     fs::current_path(work.parent_path(), ignored);
     fs::remove_all(work, ignored);
+    fs::remove_all(GetShellFolder(sfPrograms) + "Quorvel Benchmark", ignored);
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel");
     return 0;
 }

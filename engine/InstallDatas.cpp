@@ -47,6 +47,10 @@ TPageButtons Row(const std::string& BackCaption, const std::string& NextCaption,
 
 } // namespace
 
+std::string SettingsFolderBelow(const std::string& ProfilesRoot) {
+    return ProfilesRoot + "All Users\\Application Data\\" + Product::Maker + "\\" + Product::Name;
+}
+
 void InitInstallSettings() {
     PageStates.assign(1, TPageButtons{});
     SetStartPage = false;
@@ -55,8 +59,7 @@ void InitInstallSettings() {
     AssociateExtension = false;
     ProductName = Product::Name;
     ProgramFolder = GetProgramFilesDir() + Product::Maker + "\\" + Product::Name;
-    SettingsFolder =
-        GetProfilesRoot() + "All Users\\Application Data\\" + Product::Maker + "\\" + Product::Name;
+    SettingsFolder = SettingsFolderBelow(GetProfilesRoot());
     StartMenuFolder = Product::Name;
     HomePage = Product::HomePage;
     ExeName = std::string(Product::Name) + ".exe";

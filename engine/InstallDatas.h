@@ -30,6 +30,9 @@ extern std::string CurrentUser;
 
 extern const char* const MusicPageAddress;
 
+// The settings folder that setup makes below a profiles root (which ends with "\"), without a final "\".
+std::string SettingsFolderBelow(const std::string& ProfilesRoot);
+
 struct TButtonState {
     std::string Caption;
     bool Enabled = false;

@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 #include "ArchiveNames.h"
 #include "InstallAccessories.h"
+#include "InstallDatas.h"
 #include "Product.h"
 #include "Text.h"
 
@@ -19,6 +20,10 @@ bool StartsWithText(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
 
+bool EndsWithText(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && SameText(text.substr(text.size() - suffix.size()), suffix);
+}
+
 std::string WithoutSeparator(std::string folder) {
     while (folder.size() > 3 && folder.back() == '\\')
         folder.pop_back();
@@ -30,14 +35,17 @@ std::string ParentOf(const std::string& folder) {
     return end == std::string::npos ? std::string() : folder.substr(0, end);
 }
 
-// Setup puts the settings folder on the program folder's drive, making what it needs there: on another
-// drive than the profiles root's, the folders up to that drive's root are setup's own.
+// Setup makes its settings folder below the profiles root, moved to the program folder's drive (where
+// the folders up to that drive's root are its own too). Empty when the folder is not that one.
 std::string SettingsRoot(const std::string& settings) {
-    const std::string root = GetProfilesRoot();
-    if (root.size() >= 3 && root[1] == ':' && settings.size() >= 3 && settings[1] == ':' &&
-        !SameText(root.substr(0, 1), settings.substr(0, 1)))
-        return settings.substr(0, 3);
-    return root;
+    std::string root = GetProfilesRoot();
+    const bool moved = root.size() >= 3 && root[1] == ':' && settings.size() >= 3 && settings[1] == ':' &&
+                       !SameText(root.substr(0, 1), settings.substr(0, 1));
+    if (moved)
+        root[0] = settings[0];
+    if (!SameText(settings, SettingsFolderBelow(root) + "\\"))
+        return {};
+    return moved ? settings.substr(0, 3) : root;
 }
 
 class TRemoval {
@@ -157,10 +165,12 @@ std::vector<std::string> RemoveInstallation(const TSetupLog& Log, const std::vec
     removal.File(Log.ProgramFolder + FileListName);
     removal.File(UninstallerPath);
     removal.FolderAndEmptyParents(Log.ProgramFolder, GetProgramFilesDir());
-    // Setup always names the settings folder after the maker and the product.
-    const std::string settingsEnd = std::string("\\") + Product::Maker + "\\" + Log.ProductName + "\\";
-    if (Log.SettingsFolder.size() > settingsEnd.size() &&
-        SameText(Log.SettingsFolder.substr(Log.SettingsFolder.size() - settingsEnd.size()), settingsEnd))
-        removal.FolderAndEmptyParents(Log.SettingsFolder, SettingsRoot(Log.SettingsFolder));
+    // With the settings folder go the folders that setup made for it, when they are empty.
+    const std::string settingsRoot = SettingsRoot(Log.SettingsFolder);
+    if (!settingsRoot.empty())
+        removal.FolderAndEmptyParents(Log.SettingsFolder, settingsRoot);
+    else if (EndsWithText(Log.SettingsFolder,
+                          std::string("\\") + Product::Maker + "\\" + Log.ProductName + "\\"))
+        removal.Folder(WithoutSeparator(Log.SettingsFolder));
     return removal.Left;
 }

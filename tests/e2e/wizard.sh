@@ -79,28 +79,48 @@ prefix_files() {
 temp_folder="$prefix/drive_c/users/$user/Temp"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 
+# Presses KEY in the uninstaller's message box that shows PATTERN until that box has gone (a key sent
+# while the box is still taking the focus may be lost).
+answer_uninstaller() { # PATTERN KEY
+  local deadline=$((SECONDS + 60)) id
+  while "${GUI_PROBE[@]}" "Uninstall Quorvel" 2>/dev/null | tr -d '\r' | grep -Eq "$1"; do
+    [ $SECONDS -lt $deadline ] || gui_fail "the uninstaller's message \"$1\" stayed"
+    for id in $(xdotool search --onlyvisible --name '^Uninstall Quorvel$' 2>/dev/null); do
+      xdotool key --window "$id" "$2" 2>/dev/null || true
+    done
+    sleep 0.5
+  done
+}
+
+# Waits for a program started in the background to end by itself.
+wait_for_end() { # PID NAME
+  local deadline=$((SECONDS + 60))
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || gui_fail "$2 did not end"
+    sleep 0.1
+  done
+  wait "$1" || gui_fail "$2 ended with status $?"
+}
+
 # The uninstaller that the Start Menu link points at, started as the user would; its question answered
 # with KEY (Return for Yes, n for No).
 start_uninstaller() { # KEY
-  local target id
+  local target
   target=$(link_field "$(lnkinfo "$group/Uninstall Quorvel.lnk")" "Local path")
   "$run" "$target" &
   uninstaller=$!
   gui_wait_for "Uninstall Quorvel" $'^Button\t1\t1\t&Yes$'
-  gui_shoot uninstall-question
-  id=$(xdotool search --name '^Uninstall Quorvel$' | head -1)
-  xdotool key --window "$id" "$1" 2>/dev/null
+  answer_uninstaller $'^Button\t1\t1\t&Yes$' "$1"
 }
 
-# Yes, then the report: its window's texts are left in $report; nothing of the uninstaller is left running or in
-# the temporary folder.
+# Yes, then the report: its window's texts are left in $report; nothing of the uninstaller is left
+# running or in the temporary folder.
 uninstall() {
   start_uninstaller Return
   gui_wait_for "Uninstall Quorvel" 'removed from your computer'
   report=$("${GUI_PROBE[@]}" "Uninstall Quorvel" | tr -d '\r')
-  gui_shoot uninstall-report
-  xdotool key --window "$(xdotool search --name '^Uninstall Quorvel$' | head -1)" Return 2>/dev/null
-  wait "$uninstaller" || gui_fail "the uninstaller ended with status $?"
+  answer_uninstaller 'removed from your computer' Return
+  wait_for_end "$uninstaller" "the uninstaller"
   local deadline=$((SECONDS + 30))
   while ls "$temp_folder" | grep -q Quorvel-Uninstall; do
     [ $SECONDS -lt $deadline ] || gui_fail "the uninstaller's copy stayed: $(ls -R "$temp_folder")"
@@ -195,6 +215,14 @@ until [ -s "$work/$name/opened.txt" ]; do
 done
 [ "$(tr -d '\r' <"$work/$name/opened.txt")" = http://video.braxhollow.example/quorvel-celebration ] ||
   gui_fail "the browser was asked for: $(cat "$work/$name/opened.txt")"
+
+# "No" to the uninstaller's question changes nothing.
+start_uninstaller n
+wait_for_end "$uninstaller" "the uninstaller"
+check_files "$program"
+check_link "$group/Quorvel.lnk" "${windows}Quorvel.exe" "$windows"
+"$run" reg.exe query "$uninstall_key" >/dev/null 2>&1 || gui_fail "the entry among the installed programs went"
+! ls "$temp_folder" | grep -q Quorvel-Uninstall || gui_fail "a copy of the uninstaller was made"
 echo "picked folder: every check passed"
 
 # A payload that takes a few seconds to install: the installing page shows the bar filling up. (That it

@@ -9,6 +9,20 @@
 namespace {
 
 const char MainKey[] = "Software\\Microsoft\\Internet Explorer\\Main";
+const char UninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel";
+
+std::string UninstallString(const char* name) {
+    char value[512] = "<missing>";
+    DWORD size = sizeof value;
+    RegGetValueA(HKEY_CURRENT_USER, UninstallKey, name, RRF_RT_REG_SZ, nullptr, value, &size);
+    return value;
+}
+
+DWORD UninstallDword(const char* name) {
+    DWORD value = 0, size = sizeof value;
+    RegGetValueA(HKEY_CURRENT_USER, UninstallKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return value;
+}
 
 std::string Desktop() {
     char desktop[MAX_PATH + 1] = {};
@@ -85,6 +99,7 @@ class InstallRunTest : public testing::Test {
         RegDeleteKeyA(HKEY_CLASSES_ROOT, ".xxx");
         RegDeleteTreeA(HKEY_CLASSES_ROOT, "xxxfile");
         RegDeleteKeyA(HKEY_CLASSES_ROOT, "xxxfile");
+        RegDeleteKeyA(HKEY_CURRENT_USER, UninstallKey);
     }
 
     std::string GroupPath() const { return GetShellFolder(sfPrograms) + group; }
@@ -126,6 +141,22 @@ TEST_F(InstallRunTest, DefaultSettingsInstallFilesLinksLogAndDefaultTasks) {
     EXPECT_EQ(StartPage(), "about:blank");
     EXPECT_EQ(installed, 1);
     EXPECT_EQ(browser.Opened(true), std::vector<std::string>{MusicPageAddress});
+
+    // Listed among the installed programs, to be removed from there.
+    const std::pair<const char*, std::string> entry[] = {
+        {"DisplayName", "Quorvel"},
+        {"Publisher", "Braxhollow"},
+        {"DisplayVersion", "1.0"},
+        {"InstallLocation", program},
+        {"DisplayIcon", program + "Quorvel.exe,0"},
+        {"UninstallString", "\"" + program + "Uninstaller.exe\""},
+    };
+    for (const auto& [name, value] : entry)
+        EXPECT_EQ(UninstallString(name), value) << name;
+    EXPECT_EQ(UninstallDword("EstimatedSize"),
+              (300000 + 9 + 70000 + ReadFile(program + "setup.log").size() + 1023) / 1024);
+    EXPECT_EQ(UninstallDword("NoModify"), 1u);
+    EXPECT_EQ(UninstallDword("NoRepair"), 1u);
 }
 
 class OptionalTasksTest : public InstallRunTest, public testing::WithParamInterface<bool> {};
