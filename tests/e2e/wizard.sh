@@ -53,14 +53,18 @@ begin() { # NAME [SETUP_DAT]
   gui_shoot splash
 }
 
-# Waits for setup to end by itself.
-end() {
+# Waits for a program started in the background to end by itself.
+wait_for_end() { # PID NAME
   local deadline=$((SECONDS + 60))
-  while kill -0 "$setup" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || gui_fail "setup.exe did not end"
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || gui_fail "$2 did not end"
     sleep 0.1
   done
-  wait "$setup" || gui_fail "setup.exe ended with status $?"
+  wait "$1" || gui_fail "$2 ended with status $?"
+}
+
+end() {
+  wait_for_end "$setup" setup.exe
 }
 
 check_files() { # FOLDER (Linux path)
@@ -90,16 +94,6 @@ answer_uninstaller() { # PATTERN KEY
     done
     sleep 0.5
   done
-}
-
-# Waits for a program started in the background to end by itself.
-wait_for_end() { # PID NAME
-  local deadline=$((SECONDS + 60))
-  while kill -0 "$1" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || gui_fail "$2 did not end"
-    sleep 0.1
-  done
-  wait "$1" || gui_fail "$2 ended with status $?"
 }
 
 # The uninstaller that the Start Menu link points at, started as the user would; its question answered

@@ -47,14 +47,6 @@ std::string StartPage() {
     return value;
 }
 
-bool KeyExists(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
 // An installation into a temporary folder from archives made by the payload tool, with the tests' own
 // program group and the URL recorder as browser.
 class InstallRunTest : public testing::Test {

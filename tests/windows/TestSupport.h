@@ -26,6 +26,7 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 bool Exists(const std::string& path);
 void RemoveTree(const std::string& path);
+bool KeyExists(HKEY root, const std::string& path);
 
 // The message of the exception the action raises, or "<no error>".
 std::string ErrorOf(const std::function<void()>& action);
