@@ -2,7 +2,7 @@
 
 #include "ArchiveNames.h"
 #include "ArchiveReader.h"
-#include "StdioFile.h"
+#include "PendingFile.h"
 
 #include <algorithm>
 
@@ -28,20 +28,15 @@ void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFol
         Progress(Consumed, Entry.Name);
     };
     while (Reader.Next(Entry)) {
-        const std::string Path = Prefix + ToPlatformPath(Entry.Name);
-        UniqueFile Output(std::fopen(Path.c_str(), "wb"));
-        if (!Output)
-            throw EArchiveError(FileErrorMessage("Cannot create file", Path));
-        // The chunks are already large; stdio buffering would only add a copy.
-        std::setvbuf(Output.get(), nullptr, _IONBF, 0);
+        PendingFile Output(Prefix + ToPlatformPath(Entry.Name));
         Report();
         Reader.ReadData([&](const unsigned char* Data, std::size_t Length) {
             if (std::fwrite(Data, 1, Length, Output.get()) != Length)
                 throw EArchiveError("Stream write error");
             Report();
         });
-        if (std::fclose(Output.release()) != 0)
-            throw EArchiveError("Stream write error");
+        // The stream and its checksum were read to their end: the file is whole.
+        Output.Commit();
     }
     Report();
 }

@@ -12,6 +12,8 @@ using TExtractProgress = std::function<void(std::int64_t Consumed, const std::st
 
 // Extracts every entry of the payload archive at ArchivePath into the existing folder TargetFolder,
 // creating or overwriting the files. No folders are created: a sub-folder named by an entry must exist.
-// Throws EArchiveError; files written before the failure stay.
+// Each file takes its place only once its data is whole and checked, so a damaged archive leaves no
+// partial file and never replaces an existing one. Throws EArchiveError; files written before the
+// failure stay.
 void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder,
                     const TExtractProgress& Progress = nullptr);

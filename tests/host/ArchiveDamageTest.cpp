@@ -107,9 +107,12 @@ bool IsExtractionMessage(const std::string& Message) {
 class ArchiveDamageTest : public testing::Test {
   protected:
     // Extracts Bytes into a fresh target; on failure checks the message. Returns the message.
+    // The target holds an earlier version of every file, which only a whole file may replace.
     std::string Run(const std::string& Bytes) {
         fs::remove_all(Target);
         fs::create_directories(Target / "n.");
+        for (const auto& [Name, Data] : Earlier())
+            WriteFile(Target / Name, Data);
         WriteFile(Archive, Bytes);
         std::string Message;
         try {
@@ -119,7 +122,25 @@ class ArchiveDamageTest : public testing::Test {
             EXPECT_TRUE(IsExtractionMessage(Message)) << Message;
         }
         EXPECT_EQ(StrayPaths(Box.Path()), std::vector<std::string>{}) << "written outside the target";
+        if (!Message.empty())
+            ExpectWholeOrEarlierFiles();
         return Message;
+    }
+
+    static FileMap Earlier() {
+        FileMap Files;
+        for (const TestFile& File : Originals)
+            Files[OnDisk(File.Name)] = "earlier version of " + File.Name;
+        return Files;
+    }
+
+    // After a failure: no partial file, each file whole or still the earlier version.
+    void ExpectWholeOrEarlierFiles() const {
+        const FileMap Complete = FilesOf(Originals), Before = Earlier();
+        for (const auto& [Name, Data] : FilesBelow(Target)) {
+            ASSERT_TRUE(Complete.count(Name)) << "a stray file: " << Name;
+            EXPECT_TRUE(Data == Complete.at(Name) || Data == Before.at(Name)) << Name << ": " << Data;
+        }
     }
 
     // Flips Mask in every byte and checks what a successful extraction may then legitimately give.
@@ -134,6 +155,7 @@ class ArchiveDamageTest : public testing::Test {
                 continue;
             const Owner Damaged = Archive.Owners[Offset];
             std::vector<TestFile> Expected = Originals;
+            FileMap Kept = Earlier();
             if (Damaged.Kind == Field::Count) {
                 // No checksum covers the count: a smaller one extracts fewer files.
                 const std::int32_t Count = Int32At(Bytes, 0);
@@ -151,7 +173,9 @@ class ArchiveDamageTest : public testing::Test {
             } else {
                 ADD_FAILURE() << "damage in a header field went unnoticed";
             }
-            EXPECT_EQ(FilesBelow(Target), FilesOf(Expected));
+            for (const auto& [Name, Data] : FilesOf(Expected))
+                Kept[Name] = Data;
+            EXPECT_EQ(FilesBelow(Target), Kept);
         }
     }
 
@@ -163,22 +187,16 @@ class ArchiveDamageTest : public testing::Test {
 TEST_F(ArchiveDamageTest, IntactArchiveAndTrailingBytes) {
     const std::string Bytes = MakeLayout().Bytes;
     EXPECT_EQ(Run(Bytes), "");
-    EXPECT_EQ(FilesBelow(Target), FilesOf(Originals));
+    EXPECT_EQ(FilesBelow(Target), FilesOf(Originals)) << "every earlier version replaced";
     EXPECT_EQ(Run(Bytes + "trailing bytes are not read"), "");
     EXPECT_EQ(FilesBelow(Target), FilesOf(Originals));
 }
 
 TEST_F(ArchiveDamageTest, CutAtEveryOffset) {
     const std::string Bytes = MakeLayout().Bytes;
-    const FileMap Complete = FilesOf(Originals);
     for (std::size_t Length = 0; Length < Bytes.size(); ++Length) {
         SCOPED_TRACE("cut at " + std::to_string(Length));
         EXPECT_NE(Run(Bytes.substr(0, Length)), "");
-        // What was written stays: whole files, and the beginning of the one being written.
-        for (const auto& [Name, Data] : FilesBelow(Target)) {
-            ASSERT_TRUE(Complete.count(Name)) << Name;
-            EXPECT_EQ(Complete.at(Name).compare(0, Data.size(), Data), 0) << Name;
-        }
     }
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -125,13 +127,11 @@ TEST_F(ExtractArchiveTest, MissingArchive) {
     }
 }
 
-// Each case: the archive bytes after the count of 1, the message ("%a" stands for the archive path),
-// and the files left in the target.
+// Each case: the archive bytes after the count of 1 and the message ("%a" stands for the archive path).
 struct DamageCase {
     const char* What;
     std::string Entry;
     std::string Message;
-    FileMap Files;
 };
 
 TEST_F(ExtractArchiveTest, SizesAndStreamsThatDoNotAgree) {
@@ -145,48 +145,37 @@ TEST_F(ExtractArchiveTest, SizesAndStreamsThatDoNotAgree) {
     const std::string NeedsDictionary = std::string("\x78\xbb\x00\x00\x00\x01", 6) + Abc.substr(2);
 
     const std::vector<DamageCase> Cases = {
-        {"negative size", EntryBytes("a", -1, Abc), "Corrupt archive \"%a\": the size of entry 1 is -1", {}},
-        {"most negative size",
-         EntryBytes("a", INT_MIN, Abc),
-         "Corrupt archive \"%a\": the size of entry 1 is -2147483648",
-         {}},
-        {"stream longer than size",
-         EntryBytes("a", 3, Abc),
-         "Corrupt archive \"%a\": the data of \"a\" is longer than its size of 3 bytes",
-         {{"a", "abc"}}},
-        {"data for an empty file",
-         EntryBytes("a", 0, Abc),
-         "Corrupt archive \"%a\": the data of \"a\" is longer than its size of 0 bytes",
-         {{"a", ""}}},
-        {"stream shorter than size", EntryBytes("a", 10, Abc), "Stream read error", {{"a", "abcdef"}}},
-        {"huge size, short stream", EntryBytes("a", INT_MAX, Abc), "Stream read error", {{"a", "abcdef"}}},
-        {"stream cut before its trailer",
-         EntryBytes("a", 6, NoTrailer),
-         "Stream read error",
-         {{"a", "abcdef"}}},
-        {"wrong Adler-32", EntryBytes("a", 6, BadTrailer), "Error", {{"a", "abcdef"}}},
-        {"not a zlib header", EntryBytes("a", 6, BadHeader), "Error", {{"a", ""}}},
-        {"preset dictionary", EntryBytes("a", 6, NeedsDictionary), "Error", {{"a", ""}}},
-        {"no stream at all", EntryBytes("a", 6, ""), "Stream read error", {{"a", ""}}},
-        {"negative name length",
-         Int32Bytes(-1) + "a",
-         "Corrupt archive \"%a\": the name length of entry 1 is -1",
-         {}},
-        {"name length above 32767",
-         Int32Bytes(32768) + std::string(32768, 'a'),
-         "Corrupt archive \"%a\": the name length of entry 1 is 32768",
-         {}},
-        {"name cut short", Int32Bytes(10) + "abc", "Stream read error", {}},
-        {"size cut short", Int32Bytes(1) + "a" + "\x01\x00", "Stream read error", {}},
-        {"name length cut short", "\x01\x00", "Stream read error", {}},
+        {"negative size", EntryBytes("a", -1, Abc), "Corrupt archive \"%a\": the size of entry 1 is -1"},
+        {"most negative size", EntryBytes("a", INT_MIN, Abc),
+         "Corrupt archive \"%a\": the size of entry 1 is -2147483648"},
+        {"stream longer than size", EntryBytes("a", 3, Abc),
+         "Corrupt archive \"%a\": the data of \"a\" is longer than its size of 3 bytes"},
+        {"data for an empty file", EntryBytes("a", 0, Abc),
+         "Corrupt archive \"%a\": the data of \"a\" is longer than its size of 0 bytes"},
+        {"stream shorter than size", EntryBytes("a", 10, Abc), "Stream read error"},
+        {"huge size, short stream", EntryBytes("a", INT_MAX, Abc), "Stream read error"},
+        {"stream cut before its trailer", EntryBytes("a", 6, NoTrailer), "Stream read error"},
+        {"wrong Adler-32", EntryBytes("a", 6, BadTrailer), "Error"},
+        {"not a zlib header", EntryBytes("a", 6, BadHeader), "Error"},
+        {"preset dictionary", EntryBytes("a", 6, NeedsDictionary), "Error"},
+        {"no stream at all", EntryBytes("a", 6, ""), "Stream read error"},
+        {"negative name length", Int32Bytes(-1) + "a",
+         "Corrupt archive \"%a\": the name length of entry 1 is -1"},
+        {"name length above 32767", Int32Bytes(32768) + std::string(32768, 'a'),
+         "Corrupt archive \"%a\": the name length of entry 1 is 32768"},
+        {"name cut short", Int32Bytes(10) + "abc", "Stream read error"},
+        {"size cut short", Int32Bytes(1) + "a" + "\x01\x00", "Stream read error"},
+        {"name length cut short", "\x01\x00", "Stream read error"},
     };
+    // A file of the entry's name was there before: it stays as it was, and no partial file is left.
     for (const DamageCase& Case : Cases) {
         SCOPED_TRACE(Case.What);
         std::string Message = Case.Message;
         if (const std::size_t At = Message.find("%a"); At != std::string::npos)
             Message.replace(At, 2, Archive.string());
+        WriteFile(Target / "a", "the user's working file");
         EXPECT_EQ(Extract(Int32Bytes(1) + Case.Entry), Message);
-        EXPECT_EQ(FilesBelow(Target), Case.Files);
+        EXPECT_EQ(FilesBelow(Target), (FileMap{{"a", "the user's working file"}}));
         fs::remove_all(Target);
         fs::create_directory(Target);
     }
@@ -209,16 +198,25 @@ TEST_F(ExtractArchiveTest, EmptyAndCountOnlyArchives) {
     EXPECT_EQ(FilesBelow(Target), (FileMap{{"a", "a"}}));
 }
 
-TEST_F(ExtractArchiveTest, FullDiskIsAWriteError) {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+// A full disk, made by a file size limit of two bytes.
+TEST_F(ExtractArchiveTest, AFullDiskIsAWriteErrorAndLeavesNoFile) {
     WriteFile(Archive, ArchiveOf({{"full", "data"}}));
+    rlimit Saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Saved), 0);
+    const auto SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit Small = Saved;
+    Small.rlim_cur = 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
+    std::string Message = "<no error>";
     try {
-        ExtractArchive(Archive.string(), "/dev");
-        FAIL() << "no error";
+        ExtractArchive(Archive.string(), Target.string());
     } catch (const EArchiveError& Error) {
-        EXPECT_STREQ(Error.what(), "Stream write error");
+        Message = Error.what();
     }
+    setrlimit(RLIMIT_FSIZE, &Saved);
+    std::signal(SIGXFSZ, SavedHandler);
+    EXPECT_EQ(Message, "Stream write error");
+    EXPECT_TRUE(FilesBelow(Target).empty());
 }
 
 } // namespace

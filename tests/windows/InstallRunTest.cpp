@@ -226,6 +226,28 @@ TEST_F(InstallRunTest, ACorruptArchiveStopsTheRun) {
     EXPECT_EQ(installed, 0);
 }
 
+// Setup run again over a working installation with a damaged Setup.dat: every installed file stays
+// byte for byte and nothing partial is left beside them.
+TEST_F(InstallRunTest, ADamagedArchiveNeverCostsAnInstalledFile) {
+    const std::string good = ReadFile(source + "\\Setup.dat");
+    RunInstallation();
+    const std::string program = ProgramFolder;
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x5a;
+    for (const std::string& damaged : {flipped, good.substr(0, good.size() / 2)}) {
+        WriteFile(source + "\\Setup.dat", damaged);
+        ProgramFolder = program;
+        EXPECT_NE(ErrorOf(RunInstallation), "<no error>");
+        for (const auto& [name, data] : files)
+            EXPECT_EQ(ReadFile(program + name), data) << name;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((program + "*.part").c_str(), &found);
+        EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a partial file: " << found.cFileName;
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+    }
+}
+
 TEST_F(InstallRunTest, AProgramFolderThatCannotBeMadeFailsAtTheLog) {
     ProgramFolder = "Q:\\No Such Drive\\Quorvel";
     EXPECT_EQ(ErrorOf(RunInstallation), "Invalid filename");

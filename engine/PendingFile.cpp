@@ -1,0 +1,59 @@
+#include "PendingFile.h"
+
+#include "ArchiveError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Creates a file that did not exist, so that nothing of someone else's is ever overwritten.
+std::FILE* CreateNew(const std::string& Path) {
+#ifdef _WIN32
+    const int Descriptor =
+        _open(Path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    std::FILE* File = Descriptor < 0 ? nullptr : _fdopen(Descriptor, "wb");
+    if (Descriptor >= 0 && !File)
+        _close(Descriptor);
+#else
+    const int Descriptor = open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    std::FILE* File = Descriptor < 0 ? nullptr : fdopen(Descriptor, "wb");
+    if (Descriptor >= 0 && !File)
+        close(Descriptor);
+#endif
+    return File;
+}
+
+} // namespace
+
+PendingFile::PendingFile(std::string Target) : Target_(std::move(Target)) {
+    for (int Attempt = 0; !File_; ++Attempt) {
+        Temporary_ = Target_ + "~" + std::to_string(Attempt) + ".part";
+        File_.reset(CreateNew(Temporary_));
+        if (!File_ && (errno != EEXIST || Attempt == 99))
+            throw EArchiveError(FileErrorMessage("Cannot create file", Target_));
+    }
+    // The chunks are already large; stdio buffering would only add a copy.
+    std::setvbuf(File_.get(), nullptr, _IONBF, 0);
+}
+
+PendingFile::~PendingFile() {
+    if (!Temporary_.empty()) {
+        File_.reset();
+        std::remove(Temporary_.c_str());
+    }
+}
+
+void PendingFile::Commit() {
+    if (std::fclose(File_.release()) != 0)
+        throw EArchiveError("Stream write error");
+    if (!ReplaceWith(Temporary_, Target_))
+        throw EArchiveError(FileErrorMessage("Cannot create file", Target_));
+    Temporary_.clear();
+}
