@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -42,7 +43,8 @@ bool IsReservedDeviceName(std::string_view Segment) {
     std::string Upper(Base);
     std::transform(Upper.begin(), Upper.end(), Upper.begin(),
                    [](char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; });
-    static constexpr std::array<std::string_view, 4> Devices = {"CON", "PRN", "AUX", "NUL"};
+    static constexpr std::array<std::string_view, 6> Devices = {"CON", "PRN",    "AUX",
+                                                                "NUL", "CONIN$", "CONOUT$"};
     if (std::find(Devices.begin(), Devices.end(), Upper) != Devices.end())
         return true;
     if (Upper.size() != 4 || (Upper.compare(0, 3, "COM") != 0 && Upper.compare(0, 3, "LPT") != 0))
@@ -62,6 +64,9 @@ void CheckSegment(const std::string& Name, std::string_view Segment) {
         Refuse(Name, "it has a segment made only of dots and blanks");
     if (IsReservedDeviceName(Segment))
         Refuse(Name, "it names a reserved device");
+    // Windows would strip them and write the file under another name.
+    if (Segment.back() == '.' || Segment.back() == ' ')
+        Refuse(Name, "it has a segment ending in a dot or a blank");
 }
 
 } // namespace
@@ -84,6 +89,24 @@ void CheckEntryName(const std::string& Name) {
             break;
         Rest.remove_prefix(static_cast<std::size_t>(End - Rest.begin()) + 1);
     }
+}
+
+std::string FoldedName(const std::string& Name) {
+    std::string Folded = Name;
+    for (char& C : Folded) {
+        const auto Byte = static_cast<unsigned char>(C);
+        if (C == '/')
+            C = '\\';
+        else if ((Byte >= 'A' && Byte <= 'Z') || (Byte >= 0xC0 && Byte <= 0xDE && Byte != 0xD7))
+            C = static_cast<char>(Byte + 0x20);
+    }
+    return Folded;
+}
+
+void CheckNotTaken(std::set<std::string>& Taken, const std::string& Name) {
+    if (!Taken.insert(FoldedName(Name)).second)
+        Refuse(Name,
+               "an earlier entry has the same name when case is ignored, which Windows would overwrite");
 }
 
 std::string EntryFolder(const std::string& Name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 // Entry names come from the archive, so they must not decide where outside the target folder a file
@@ -7,6 +8,10 @@
 
 // Throws EArchiveError quoting the name when it is refused.
 void CheckEntryName(const std::string& Name);
+
+// Refuses a name that Windows would take for one already in Taken (case and "/" or "\\" aside), and
+// adds it. The case of the Western code page's letters is folded as well as ASCII's.
+void CheckNotTaken(std::set<std::string>& Taken, const std::string& Name);
 
 // The folder part of a name ("bin" for "bin\app.exe"), empty when the name has none.
 std::string EntryFolder(const std::string& Name);

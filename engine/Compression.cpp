@@ -5,6 +5,7 @@
 #include "PendingFile.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -27,7 +28,9 @@ void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFol
         Consumed = std::max(Consumed, Reader.Position());
         Progress(Consumed, Entry.Name);
     };
+    std::set<std::string> Taken;
     while (Reader.Next(Entry)) {
+        CheckNotTaken(Taken, Entry.Name);
         PendingFile Output(Prefix + ToPlatformPath(Entry.Name));
         Report();
         Reader.ReadData([&](const unsigned char* Data, std::size_t Length) {

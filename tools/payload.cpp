@@ -100,8 +100,7 @@ void CheckFiles(const std::vector<PayloadFile>& Files) {
     std::set<std::string> Folders;
     for (const PayloadFile& File : Files) {
         CheckEntryName(File.Name);
-        if (!Names.insert(File.Name).second)
-            throw EArchiveError("The name \"" + File.Name + "\" is given twice");
+        CheckNotTaken(Names, File.Name);
         const std::string Folder = EntryFolder(File.Name);
         if (!Folder.empty() && Folders.insert(Folder).second)
             std::fprintf(stderr,

@@ -16,12 +16,12 @@ namespace {
 
 using FileMap = std::map<std::string, std::string>;
 
-// "n.\f.bin" is one bit away from "..\f.bin" ('n' ^ 0x40 == '.'), so flips also try to leave the target.
+// ".n\f.bin" is one bit away from "..\f.bin" ('n' ^ 0x40 == '.'), so flips also try to leave the target.
 const std::vector<TestFile> Originals = {
     {"a.txt", "Quorvel payload archive: every file is one zlib stream, read front to back, "
               "Quorvel payload archive: every file is one zlib stream.\r\n"},
     {"empty.bin", ""},
-    {"n.\\f.bin", std::string("\x00\x01\x02\x03\xfe\xff\x10\x20\x30\x40 binary tail \x7f\x80\x81", 27)},
+    {".n\\f.bin", std::string("\x00\x01\x02\x03\xfe\xff\x10\x20\x30\x40 binary tail \x7f\x80\x81", 27)},
 };
 
 enum class Field { Count, NameLength, Name, Size, Stream };
@@ -110,7 +110,7 @@ class ArchiveDamageTest : public testing::Test {
     // The target holds an earlier version of every file, which only a whole file may replace.
     std::string Run(const std::string& Bytes) {
         fs::remove_all(Target);
-        fs::create_directories(Target / "n.");
+        fs::create_directories(Target / ".n");
         for (const auto& [Name, Data] : Earlier())
             WriteFile(Target / Name, Data);
         WriteFile(Archive, Bytes);

@@ -58,6 +58,12 @@ const std::vector<RefusedName> RefusedNames = {
     {"COM\xb9", "it names a reserved device"},
     {"bin\\con\\a.txt", "it names a reserved device"},
     {"bin\\LPT3.dat", "it names a reserved device"},
+    {"CONIN$", "it names a reserved device"},
+    {"conout$.txt", "it names a reserved device"},
+    {"trail.", "it has a segment ending in a dot or a blank"},
+    {"trail ", "it has a segment ending in a dot or a blank"},
+    {"bin.\\a.txt", "it has a segment ending in a dot or a blank"},
+    {"bin \\a.txt", "it has a segment ending in a dot or a blank"},
 };
 
 const std::vector<std::string> AcceptedNames = {
@@ -68,7 +74,6 @@ const std::vector<std::string> AcceptedNames = {
     ".hidden",
     "a..b",
     "..a",
-    "a.",
     "x y",
     "CONSOLE.txt",
     "acon",

@@ -1,3 +1,4 @@
+#include "ArchiveNames.h"
 #include "Compression.h"
 #include "TestSupport.h"
 #include "payload_writer.h"
@@ -176,6 +177,26 @@ TEST_F(ExtractArchiveTest, SizesAndStreamsThatDoNotAgree) {
         WriteFile(Target / "a", "the user's working file");
         EXPECT_EQ(Extract(Int32Bytes(1) + Case.Entry), Message);
         EXPECT_EQ(FilesBelow(Target), (FileMap{{"a", "the user's working file"}}));
+        fs::remove_all(Target);
+        fs::create_directory(Target);
+    }
+}
+
+TEST_F(ExtractArchiveTest, ANameThatWindowsWouldTakeForAnEarlierOneIsRefused) {
+    const std::pair<std::string, std::string> Pairs[] = {
+        {"readme.txt", "README.TXT"},
+        {"docs\\readme.txt", "Docs/ReadMe.txt"},
+        {"\xe9t\xe9.txt", "\xc9T\xc9.txt"},
+    };
+    for (const auto& [First, Second] : Pairs) {
+        SCOPED_TRACE(Second);
+        fs::create_directories(Target / "docs");
+        fs::create_directories(Target / "Docs");
+        EXPECT_EQ(Extract(ArchiveOf({{First, "first"}, {Second, "second"}})),
+                  "Refused file name \"" + Second +
+                      "\" in archive: an earlier entry has the same name when case is ignored, which Windows "
+                      "would overwrite");
+        EXPECT_FALSE(fs::exists(Target / ToPlatformPath(Second)));
         fs::remove_all(Target);
         fs::create_directory(Target);
     }

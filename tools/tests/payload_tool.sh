@@ -85,7 +85,7 @@ for name in ../a.txt /a.txt a:b 'x|y' 'q?' aux con.txt 'bin/../a.txt' 'bin/com1.
   [ ! -e refused.dat ] || fail "an archive was written although $name was refused"
 done
 expect 1 create twice.dat -C src a.txt ./a.txt
-grep -q 'given twice' err.txt || fail "a name given twice is not refused"
+grep -q 'same name when case is ignored' err.txt || fail "a name given twice is not refused"
 # On a terminal, a line of bytes and percent, rewritten in place (checked for the native tool only).
 if [ ${#payload[@]} -eq 1 ]; then
   head -c 2000000 /dev/urandom >src/large.bin
