@@ -15,6 +15,7 @@ ArchiveReader::ArchiveReader(const std::string& ArchivePath)
     if (inflateBackInit(&Stream_, 15, Window_.data()) != Z_OK)
         throw EArchiveError("Error");
     Inflater_.reset(&Stream_);
+    Reading_ = "its entry count";
     EntriesLeft_ = std::max(ReadInt32(), 0);
 }
 
@@ -24,6 +25,7 @@ bool ArchiveReader::Next(ArchiveEntry& Entry) {
     if (EntriesLeft_ == 0)
         return false;
     ++EntryNumber_;
+    Reading_ = "the header of entry " + std::to_string(EntryNumber_);
     const std::int32_t NameLength = ReadInt32();
     if (NameLength < 0 || NameLength > MaxNameLength)
         ThrowCorrupt("the name length of entry " + std::to_string(EntryNumber_) + " is " +
@@ -45,6 +47,7 @@ void ArchiveReader::ReadData(const Sink& Consume) {
     if (!DataPending_)
         return;
     DataPending_ = false;
+    Reading_ = "\"" + Current_.Name + "\"";
     ReadZlibHeader();
     Consume_ = &Consume;
     Remaining_ = Current_.Size;
@@ -57,9 +60,9 @@ void ArchiveReader::ReadData(const Sink& Consume) {
         ThrowCorrupt("the data of \"" + Current_.Name + "\" is longer than its size of " +
                      std::to_string(Current_.Size) + " bytes");
     if (Result == Z_BUF_ERROR || (Result == Z_STREAM_END && Remaining_ > 0))
-        throw EArchiveError("Stream read error");
+        ThrowTruncated();
     if (Result != Z_STREAM_END)
-        throw EArchiveError("Error");
+        ThrowDamaged(Stream_.msg ? Stream_.msg : "invalid deflate data");
     CheckAdlerTrailer();
     if (Stream_.avail_in > 0 && !SeekRelative(File_.get(), -static_cast<std::int64_t>(Stream_.avail_in)))
         throw EArchiveError("Stream read error");
@@ -96,7 +99,7 @@ unsigned char ArchiveReader::NextStreamByte() {
     if (Stream_.avail_in == 0) {
         Stream_.avail_in = Pull(this, &Stream_.next_in);
         if (Stream_.avail_in == 0)
-            throw EArchiveError("Stream read error");
+            ThrowTruncated();
     }
     --Stream_.avail_in;
     return *Stream_.next_in++;
@@ -108,8 +111,10 @@ void ArchiveReader::ReadZlibHeader() {
     const unsigned Flags = NextStreamByte();
     const bool IsDeflate = (Method & 0x0f) == Z_DEFLATED && (Method >> 4) <= 7;
     const bool NeedsDictionary = (Flags & 0x20) != 0;
-    if (!IsDeflate || NeedsDictionary || (Method << 8 | Flags) % 31 != 0)
-        throw EArchiveError("Error");
+    if (!IsDeflate || (Method << 8 | Flags) % 31 != 0)
+        ThrowDamaged("not a zlib stream");
+    if (NeedsDictionary)
+        ThrowDamaged("it needs a preset dictionary");
 }
 
 void ArchiveReader::CheckAdlerTrailer() {
@@ -117,7 +122,7 @@ void ArchiveReader::CheckAdlerTrailer() {
     for (int I = 0; I < 4; ++I)
         Stored = Stored << 8 | NextStreamByte();
     if (Stored != Adler_)
-        throw EArchiveError("Error");
+        ThrowDamaged("checksum mismatch");
 }
 
 std::int32_t ArchiveReader::ReadInt32() {
@@ -130,8 +135,18 @@ std::int32_t ArchiveReader::ReadInt32() {
 
 void ArchiveReader::ReadBytes(void* Buffer, std::size_t Length) {
     if (Length > 0 && std::fread(Buffer, 1, Length, File_.get()) != Length)
-        throw EArchiveError("Stream read error");
+        ThrowTruncated();
     Position_ += static_cast<std::int64_t>(Length);
+}
+
+void ArchiveReader::ThrowTruncated() const {
+    throw EArchiveError("Stream read error: \"" + Path_ + "\" ends inside " + Reading_ +
+                        ". The setup files are incomplete; copy them again.");
+}
+
+void ArchiveReader::ThrowDamaged(const std::string& Reason) const {
+    throw EArchiveError("Error: \"" + Current_.Name + "\" in \"" + Path_ + "\" is damaged (" + Reason +
+                        "). The setup files are damaged; copy them again.");
 }
 
 void ArchiveReader::ThrowCorrupt(const std::string& Detail) const {

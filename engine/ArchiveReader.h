@@ -58,6 +58,9 @@ class ArchiveReader {
     unsigned char NextStreamByte();
     std::int32_t ReadInt32();
     void ReadBytes(void* Buffer, std::size_t Length);
+    // "Stream read error: ..." and "Error: ..." with the archive, what was being read and what to do.
+    [[noreturn]] void ThrowTruncated() const;
+    [[noreturn]] void ThrowDamaged(const std::string& Reason) const;
     [[noreturn]] void ThrowCorrupt(const std::string& Detail) const;
 
     std::string Path_;
@@ -69,6 +72,7 @@ class ArchiveReader {
     std::int64_t Position_ = 0;
     std::int32_t EntriesLeft_ = 0;
     std::int32_t EntryNumber_ = 0;
+    std::string Reading_;
     ArchiveEntry Current_;
     bool DataPending_ = false;
     // State of the stream being inflated, kept here for the callbacks.

@@ -95,10 +95,10 @@ FileMap FilesOf(const std::vector<TestFile>& Files) {
 }
 
 bool IsExtractionMessage(const std::string& Message) {
-    for (const char* Exact : {"Stream read error", "Stream write error", "Error"})
-        if (Message == Exact)
-            return true;
-    for (const char* Prefix : {"Corrupt archive \"", "Refused file name \"", "Cannot create file \""})
+    if (Message == "Stream write error")
+        return true;
+    for (const char* Prefix : {"Stream read error: \"", "Error: \"", "Corrupt archive \"",
+                               "Refused file name \"", "Cannot create file \""})
         if (Message.rfind(Prefix, 0) == 0)
             return true;
     return false;

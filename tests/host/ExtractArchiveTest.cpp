@@ -153,20 +153,36 @@ TEST_F(ExtractArchiveTest, SizesAndStreamsThatDoNotAgree) {
          "Corrupt archive \"%a\": the data of \"a\" is longer than its size of 3 bytes"},
         {"data for an empty file", EntryBytes("a", 0, Abc),
          "Corrupt archive \"%a\": the data of \"a\" is longer than its size of 0 bytes"},
-        {"stream shorter than size", EntryBytes("a", 10, Abc), "Stream read error"},
-        {"huge size, short stream", EntryBytes("a", INT_MAX, Abc), "Stream read error"},
-        {"stream cut before its trailer", EntryBytes("a", 6, NoTrailer), "Stream read error"},
-        {"wrong Adler-32", EntryBytes("a", 6, BadTrailer), "Error"},
-        {"not a zlib header", EntryBytes("a", 6, BadHeader), "Error"},
-        {"preset dictionary", EntryBytes("a", 6, NeedsDictionary), "Error"},
-        {"no stream at all", EntryBytes("a", 6, ""), "Stream read error"},
+        {"stream shorter than size", EntryBytes("a", 10, Abc),
+         "Stream read error: \"%a\" ends inside \"a\". The setup files are incomplete; copy them again."},
+        {"huge size, short stream", EntryBytes("a", INT_MAX, Abc),
+         "Stream read error: \"%a\" ends inside \"a\". The setup files are incomplete; copy them again."},
+        {"stream cut before its trailer", EntryBytes("a", 6, NoTrailer),
+         "Stream read error: \"%a\" ends inside \"a\". The setup files are incomplete; copy them again."},
+        {"wrong Adler-32", EntryBytes("a", 6, BadTrailer),
+         "Error: \"a\" in \"%a\" is damaged (checksum mismatch). The setup files are damaged; copy them "
+         "again."},
+        {"not a zlib header", EntryBytes("a", 6, BadHeader),
+         "Error: \"a\" in \"%a\" is damaged (not a zlib stream). The setup files are damaged; copy them "
+         "again."},
+        {"preset dictionary", EntryBytes("a", 6, NeedsDictionary),
+         "Error: \"a\" in \"%a\" is damaged (it needs a preset dictionary). The setup files are damaged; "
+         "copy them again."},
+        {"no stream at all", EntryBytes("a", 6, ""),
+         "Stream read error: \"%a\" ends inside \"a\". The setup files are incomplete; copy them again."},
         {"negative name length", Int32Bytes(-1) + "a",
          "Corrupt archive \"%a\": the name length of entry 1 is -1"},
         {"name length above 32767", Int32Bytes(32768) + std::string(32768, 'a'),
          "Corrupt archive \"%a\": the name length of entry 1 is 32768"},
-        {"name cut short", Int32Bytes(10) + "abc", "Stream read error"},
-        {"size cut short", Int32Bytes(1) + "a" + "\x01\x00", "Stream read error"},
-        {"name length cut short", "\x01\x00", "Stream read error"},
+        {"name cut short", Int32Bytes(10) + "abc",
+         "Stream read error: \"%a\" ends inside the header of entry 1. The setup files are incomplete; copy "
+         "them again."},
+        {"size cut short", Int32Bytes(1) + "a" + "\x01\x00",
+         "Stream read error: \"%a\" ends inside the header of entry 1. The setup files are incomplete; copy "
+         "them again."},
+        {"name length cut short", "\x01\x00",
+         "Stream read error: \"%a\" ends inside the header of entry 1. The setup files are incomplete; copy "
+         "them again."},
     };
     // A file of the entry's name was there before: it stays as it was, and no partial file is left.
     for (const DamageCase& Case : Cases) {
@@ -214,8 +230,10 @@ TEST_F(ExtractArchiveTest, LongestNameLengthIsReadAsAName) {
 }
 
 TEST_F(ExtractArchiveTest, EmptyAndCountOnlyArchives) {
-    EXPECT_EQ(Extract(""), "Stream read error");
-    EXPECT_EQ(Extract(Int32Bytes(2) + EntryBytes("a", "a")), "Stream read error");
+    const std::string Cut = "Stream read error: \"" + Archive.string() + "\" ends inside ";
+    const std::string Advice = ". The setup files are incomplete; copy them again.";
+    EXPECT_EQ(Extract(""), Cut + "its entry count" + Advice);
+    EXPECT_EQ(Extract(Int32Bytes(2) + EntryBytes("a", "a")), Cut + "the header of entry 2" + Advice);
     EXPECT_EQ(FilesBelow(Target), (FileMap{{"a", "a"}}));
 }
 

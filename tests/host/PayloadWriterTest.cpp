@@ -62,7 +62,10 @@ TEST(PayloadWriterTest, SkippedEntriesAreStillChecked) {
     ArchiveEntry Entry;
     ASSERT_TRUE(Reader.Next(Entry));
     ASSERT_TRUE(Reader.Next(Entry));
-    EXPECT_EQ(MessageOf([&] { Reader.Next(Entry); }), "Error");
+    EXPECT_EQ(MessageOf([&] { Reader.Next(Entry); }),
+              "Error: \"second\" in \"" + Path +
+                  "\" is damaged (checksum mismatch). The setup files are damaged; "
+                  "copy them again.");
 }
 
 TEST(PayloadWriterTest, RefusesWhatTheReaderWouldRefuse) {

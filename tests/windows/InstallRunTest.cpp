@@ -220,7 +220,10 @@ TEST_F(InstallRunTest, AMissingArchiveStopsAfterTheLog) {
 TEST_F(InstallRunTest, ACorruptArchiveStopsTheRun) {
     const std::string archive = ReadFile(source + "\\Uninstaller.dat");
     WriteFile(source + "\\Uninstaller.dat", archive.substr(0, archive.size() / 2));
-    EXPECT_EQ(ErrorOf(RunInstallation), "Stream read error");
+    EXPECT_EQ(ErrorOf(RunInstallation),
+              "Stream read error: \"" + source +
+                  "\\Uninstaller.dat\" ends inside \"Uninstaller.exe\". The setup files "
+                  "are incomplete; copy them again.");
     EXPECT_EQ(ReadFile(ProgramFolder + "Quorvel.exe"), files[0].second) << "files already written stay";
     EXPECT_FALSE(Exists(GroupPath()));
     EXPECT_EQ(installed, 0);
@@ -234,10 +237,16 @@ TEST_F(InstallRunTest, ADamagedArchiveNeverCostsAnInstalledFile) {
     const std::string program = ProgramFolder;
     std::string flipped = good;
     flipped[good.size() / 2] ^= 0x5a;
-    for (const std::string& damaged : {flipped, good.substr(0, good.size() / 2)}) {
+    const std::string archive = "\"" + source + "\\Setup.dat\"";
+    const std::pair<std::string, std::string> cases[] = {
+        {flipped, "Error: \"Quorvel.exe\" in " + archive + " is damaged ("},
+        {good.substr(0, good.size() / 2), "Stream read error: " + archive + " ends inside \"Quorvel.exe\". "},
+    };
+    for (const auto& [damaged, message] : cases) {
         WriteFile(source + "\\Setup.dat", damaged);
         ProgramFolder = program;
-        EXPECT_NE(ErrorOf(RunInstallation), "<no error>");
+        const std::string error = ErrorOf(RunInstallation);
+        EXPECT_EQ(error.rfind(message, 0), 0u) << error;
         for (const auto& [name, data] : files)
             EXPECT_EQ(ReadFile(program + name), data) << name;
         WIN32_FIND_DATAA found;
