@@ -2,6 +2,8 @@
 // folder: for demonstrations and end-to-end checks of what an installation leaves behind.
 #include "InstallDatas.h"
 
+#include <objbase.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -33,9 +35,25 @@ bool ApplyOption(int argc, char** argv, int& i) {
 
 } // namespace
 
+// COM on this thread, as the program entry has it, and the settings released on every path.
+class RunScope {
+  public:
+    RunScope() : com_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) { InitInstallSettings(); }
+    ~RunScope() {
+        ReleaseInstallSettings();
+        if (com_)
+            CoUninitialize();
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+  private:
+    bool com_;
+};
+
 int main(int argc, char** argv) {
     try {
-        InitInstallSettings();
+        const RunScope scope;
         for (int i = 1; i < argc; ++i) {
             if (!ApplyOption(argc, argv, i)) {
                 std::fputs(Usage, stderr);
@@ -46,7 +64,6 @@ int main(int argc, char** argv) {
             std::printf("Installed %s into %s\n", ProductName.c_str(), ProgramFolder.c_str());
         };
         RunInstallation();
-        ReleaseInstallSettings();
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
