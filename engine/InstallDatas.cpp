@@ -47,6 +47,20 @@ TPageButtons Row(const std::string& BackCaption, const std::string& NextCaption,
 
 } // namespace
 
+std::string GroupNameProblem(const std::string& Name) {
+    if (Name.empty())
+        return "Please enter a name for the Start Menu folder.";
+    if (Name.find_first_of("\\/:*?\"<>|") != std::string::npos)
+        return "The Start Menu folder \"" + Name +
+               "\" cannot be made: a folder name may not contain any of the characters \\ / : * ? \" < > |. "
+               "Please choose another name.";
+    if (Name.back() == '.' || Name.back() == ' ')
+        return "The Start Menu folder \"" + Name +
+               "\" cannot be made: a folder name may not end with a dot or a blank. Please choose another "
+               "name.";
+    return {};
+}
+
 std::string SettingsFolderBelow(const std::string& ProfilesRoot) {
     return ProfilesRoot + "All Users\\Application Data\\" + Product::Maker + "\\" + Product::Name;
 }

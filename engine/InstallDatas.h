@@ -30,6 +30,10 @@ extern std::string CurrentUser;
 
 extern const char* const MusicPageAddress;
 
+// Why a Start Menu group cannot have this name (one folder below the Programs folder), or empty when
+// it can.
+std::string GroupNameProblem(const std::string& Name);
+
 // The settings folder that setup makes below a profiles root (which ends with "\"), without a final "\".
 std::string SettingsFolderBelow(const std::string& ProfilesRoot);
 

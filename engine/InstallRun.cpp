@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::size_t MaxLogPath = 259;
+const std::size_t MaxPath = 259;
 
 void EndWithSeparator(std::string& folder) {
     if (!folder.empty() && folder.back() != '\\')
@@ -47,13 +47,32 @@ void CheckSettings() {
         throw std::runtime_error("The folder that holds Setup.dat and Uninstaller.dat is not known.");
     if (SettingsFolder.empty())
         throw std::runtime_error("The settings folder is empty.");
-    std::string logPath = ProgramFolder;
-    EndWithSeparator(logPath);
-    logPath += "setup.log";
-    if (logPath.size() > MaxLogPath)
-        throw std::runtime_error("The destination folder is too long: \"" + logPath + "\" has " +
-                                 std::to_string(logPath.size()) + " characters, more than " +
-                                 std::to_string(MaxLogPath) + ". Please choose a shorter folder.");
+    // The longest path the run makes in the program folder must fit the system's limit: a shell link
+    // would otherwise point at a cut path.
+    std::string folder = ProgramFolder;
+    EndWithSeparator(folder);
+    std::string longest;
+    for (const std::string& name :
+         {std::string("setup.log"), ExeName, std::string("Uninstaller.exe"), std::string("Uninstaller.lst")})
+        if (folder.size() + name.size() > longest.size())
+            longest = folder + name;
+    if (longest.size() > MaxPath)
+        throw std::runtime_error("The destination folder is too long: \"" + longest + "\" has " +
+                                 std::to_string(longest.size()) + " characters, more than " +
+                                 std::to_string(MaxPath) + ". Please choose a shorter folder.");
+    if (const std::string problem = GroupNameProblem(StartMenuFolder); !problem.empty())
+        throw std::runtime_error(problem);
+    for (const char* archive : {"Setup.dat", "Uninstaller.dat"}) {
+        std::string path = SourceFolder;
+        EndWithSeparator(path);
+        path += archive;
+        const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("Cannot open file \"" + path + "\". " + SystemMessage(GetLastError()) +
+                                     ".");
+        CloseHandle(file);
+    }
 }
 
 // The size of the files in the folder (not below it), in KiB, for the list of installed programs.
@@ -71,7 +90,8 @@ unsigned long FolderSizeKiB(const std::string& folder) {
     return static_cast<unsigned long>((bytes + 1023) / 1024);
 }
 
-// Creates the folder and all its missing parents; failures show later, when the folder is used.
+// Creates the folder (which ends with a backslash) and all its missing parents; raises with the system's
+// reason when it does not exist afterwards.
 void ForceDirectories(const std::string& folder) {
     std::size_t start = 0;
     if (folder.rfind("\\\\", 0) == 0) {
@@ -83,10 +103,16 @@ void ForceDirectories(const std::string& folder) {
     } else if (HasDrive(folder)) {
         start = 2;
     }
+    DWORD error = ERROR_SUCCESS;
     for (std::size_t end = folder.find('\\', start + 1); end != std::string::npos;
          end = folder.find('\\', end + 1))
-        CreateDirectoryA(folder.substr(0, end).c_str(), nullptr);
-    CreateDirectoryA(folder.c_str(), nullptr);
+        if (!CreateDirectoryA(folder.substr(0, end).c_str(), nullptr) &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
+            error = GetLastError();
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw std::runtime_error("Cannot create the folder \"" + folder + "\": " +
+                                 SystemMessage(error != ERROR_SUCCESS ? error : GetLastError()) + ".");
 }
 
 std::int64_t FileSize(const std::string& path) {
@@ -99,6 +125,8 @@ std::int64_t FileSize(const std::string& path) {
 } // namespace
 
 void RunInstallation() {
+    // "X:/..." and "//server/share/..." are the same folders; the log records backslashes.
+    std::replace(ProgramFolder.begin(), ProgramFolder.end(), '/', '\\');
     CheckSettings();
     EndWithSeparator(ProgramFolder);
     EndWithSeparator(SourceFolder);

@@ -13,6 +13,12 @@
 
 namespace {
 
+#ifdef _WIN32
+const char* const PathSeparators = "\\/";
+#else
+const char* const PathSeparators = "/";
+#endif
+
 // Creates a file that did not exist, so that nothing of someone else's is ever overwritten.
 std::FILE* CreateNew(const std::string& Path) {
 #ifdef _WIN32
@@ -33,8 +39,12 @@ std::FILE* CreateNew(const std::string& Path) {
 } // namespace
 
 PendingFile::PendingFile(std::string Target) : Target_(std::move(Target)) {
+    // A short name in the target's own folder: no longer than the names the run checks against the
+    // path limit, and moved into place without copying.
+    const std::size_t Slash = Target_.find_last_of(PathSeparators);
+    const std::string Folder = Slash == std::string::npos ? std::string() : Target_.substr(0, Slash + 1);
     for (int Attempt = 0; !File_; ++Attempt) {
-        Temporary_ = Target_ + "~" + std::to_string(Attempt) + ".part";
+        Temporary_ = Folder + "~qv" + std::to_string(Attempt) + ".tmp";
         File_.reset(CreateNew(Temporary_));
         if (!File_ && (errno != EEXIST || Attempt == 99))
             throw EArchiveError(FileErrorMessage("Cannot create file", Target_));

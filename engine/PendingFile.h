@@ -4,8 +4,8 @@
 
 #include <string>
 
-// A file written under a temporary name beside its target, which takes the target's place only when
-// committed: until then an existing file of that name stays as it was, and a file never committed is
+// A file written under a temporary name (~qvN.tmp) beside its target, which takes the target's place only
+// when committed: until then an existing file of that name stays as it was, and a file never committed is
 // removed. Throws EArchiveError naming the target.
 class PendingFile {
   public:

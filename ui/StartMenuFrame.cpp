@@ -32,17 +32,3 @@ void TFrameStartMenu::CheckBeforeNext() {
     if (!problem.empty())
         throw std::runtime_error(problem);
 }
-
-std::string GroupNameProblem(const std::string& name) {
-    if (name.empty())
-        return "Please enter a name for the Start Menu folder.";
-    if (name.find_first_of("\\/:*?\"<>|") != std::string::npos)
-        return "The Start Menu folder \"" + name +
-               "\" cannot be made: a folder name may not contain any of the characters \\ / : * ? \" < > |. "
-               "Please choose another name.";
-    if (name.back() == '.' || name.back() == ' ')
-        return "The Start Menu folder \"" + name +
-               "\" cannot be made: a folder name may not end with a dot or a blank. Please choose another "
-               "name.";
-    return {};
-}

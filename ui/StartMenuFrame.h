@@ -24,6 +24,3 @@ class TFrameStartMenu : public TWizardPage {
     // A group name that cannot be a folder keeps the user on this page.
     void CheckBeforeNext() override;
 };
-
-// Why a Start Menu group cannot have this name, or empty when it can.
-std::string GroupNameProblem(const std::string& name);

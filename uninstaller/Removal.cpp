@@ -99,12 +99,6 @@ class TRemoval {
     }
 };
 
-// The group name as setup used it: one folder name below the Programs folder.
-bool IsGroupName(const std::string& name) {
-    return !name.empty() && name.find_first_of("\\/:*?\"<>|") == std::string::npos && name != "." &&
-           name != ".." && name.back() != '.' && name.back() != ' ';
-}
-
 void RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vector<std::string>& files) {
     for (const std::string& name : files) {
         try {
@@ -118,7 +112,7 @@ void RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vect
 }
 
 void RemoveLinks(TRemoval& removal, const TSetupLog& log, const std::string& exePath) {
-    if (IsGroupName(log.StartMenuFolder)) {
+    if (GroupNameProblem(log.StartMenuFolder).empty()) {
         const std::string group = GetProgramsFolder() + "\\" + log.StartMenuFolder;
         removal.File(group + "\\" + log.ProductName + ".lnk");
         removal.File(group + "\\Uninstall " + log.ProductName + ".lnk");

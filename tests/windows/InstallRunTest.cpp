@@ -1,8 +1,10 @@
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "TestSupport.h"
+#include "Text.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
@@ -206,11 +208,17 @@ TEST_F(InstallRunTest, AProgramFolderEndingInASeparatorKeepsOne) {
     EXPECT_EQ(ReadFile(program + "setup.log"), ExpectedLog(program, SettingsFolder, "0"));
 }
 
-TEST_F(InstallRunTest, AMissingArchiveStopsAfterTheLog) {
-    DeleteFileA((source + "\\Setup.dat").c_str());
-    const std::string error = ErrorOf(RunInstallation);
-    EXPECT_EQ(error.rfind("Cannot open file \"" + source + "\\Setup.dat\". ", 0), 0u) << error;
-    EXPECT_TRUE(Exists(ProgramFolder + "setup.log"));
+TEST_F(InstallRunTest, AMissingArchiveIsRefusedBeforeAnythingIsMade) {
+    for (const char* archive : {"Setup.dat", "Uninstaller.dat"}) {
+        SCOPED_TRACE(archive);
+        const std::string path = source + "\\" + archive, data = ReadFile(path);
+        DeleteFileA(path.c_str());
+        const std::string error = ErrorOf(RunInstallation);
+        EXPECT_EQ(error, "Cannot open file \"" + path + "\". " + SystemMessage(ERROR_FILE_NOT_FOUND) + ".");
+        EXPECT_FALSE(Exists(temp.Path() + "\\Program Files"));
+        EXPECT_FALSE(Exists(temp.Path() + "\\All Users"));
+        WriteFile(path, data);
+    }
     EXPECT_FALSE(Exists(GroupPath()));
     EXPECT_FALSE(Exists(DesktopLink()));
     EXPECT_EQ(installed, 0);
@@ -250,17 +258,31 @@ TEST_F(InstallRunTest, ADamagedArchiveNeverCostsAnInstalledFile) {
         for (const auto& [name, data] : files)
             EXPECT_EQ(ReadFile(program + name), data) << name;
         WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((program + "*.part").c_str(), &found);
+        HANDLE search = FindFirstFileA((program + "~qv*.tmp").c_str(), &found);
         EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a partial file: " << found.cFileName;
         if (search != INVALID_HANDLE_VALUE)
             FindClose(search);
     }
 }
 
-TEST_F(InstallRunTest, AProgramFolderThatCannotBeMadeFailsAtTheLog) {
+// Reported at once with the folder and the system's reason; the settings folder is not made either.
+TEST_F(InstallRunTest, AProgramFolderThatCannotBeMadeIsReportedBeforeTheLog) {
     ProgramFolder = "Q:\\No Such Drive\\Quorvel";
-    EXPECT_EQ(ErrorOf(RunInstallation), "Invalid filename");
+    SettingsFolder = temp.Path() + "\\Settings";
+    const std::string error = ErrorOf(RunInstallation);
+    EXPECT_EQ(error.rfind("Cannot create the folder \"Q:\\No Such Drive\\Quorvel\\\": ", 0), 0u) << error;
+    EXPECT_FALSE(Exists(SettingsFolder));
     EXPECT_EQ(installed, 0);
+}
+
+TEST_F(InstallRunTest, ForwardSlashesAreBackslashesInTheLog) {
+    const std::string program = ProgramFolder + "\\";
+    std::string slashed = ProgramFolder;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    ProgramFolder = slashed;
+    RunInstallation();
+    EXPECT_EQ(ProgramFolder, program);
+    EXPECT_EQ(ReadFile(program + "setup.log"), ExpectedLog(program, SettingsFolder, "0"));
 }
 
 TEST_F(InstallRunTest, UnusableFoldersAreRefusedBeforeAnythingIsMade) {
@@ -278,6 +300,7 @@ TEST_F(InstallRunTest, UnusableFoldersAreRefusedBeforeAnythingIsMade) {
         {"\\\\server\\\\share", source, "is not a full path."},
         {temp.Path() + "\\Quorvel", "", "Setup.dat and Uninstaller.dat is not known."},
         {longFolder, source, "more than 259."},
+        {longFolder.substr(0, 244), source, "Uninstaller.exe\" has 260 characters, more than 259."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
@@ -291,12 +314,21 @@ TEST_F(InstallRunTest, UnusableFoldersAreRefusedBeforeAnythingIsMade) {
         EXPECT_FALSE(Exists(temp.Path() + "\\Quorvel"));
         EXPECT_FALSE(Exists(longFolder));
     }
-    ProgramFolder = longFolder.substr(0, longFolder.size() - 1);
+    ProgramFolder = longFolder.substr(0, 243);
     SourceFolder = source;
     const std::string error = ErrorOf(RunInstallation);
     EXPECT_EQ(error.find("more than 259"), std::string::npos) << "259 characters are allowed";
-    EXPECT_EQ((ProgramFolder + "setup.log").size(), 259u);
-    EXPECT_TRUE(Exists(ProgramFolder + "setup.log"));
+    EXPECT_EQ((ProgramFolder + "Uninstaller.exe").size(), 259u);
+    EXPECT_TRUE(Exists(ProgramFolder + "Uninstaller.exe"));
+}
+
+TEST_F(InstallRunTest, AGroupThatCannotBeAFolderIsRefusedBeforeAnythingIsMade) {
+    for (const std::string name : {"", "..\\..\\Escaped", "C:\\EscapedSM", "Quorvel.", "a/b"}) {
+        SCOPED_TRACE(name);
+        StartMenuFolder = name;
+        EXPECT_EQ(ErrorOf(RunInstallation), GroupNameProblem(name));
+        EXPECT_FALSE(Exists(temp.Path() + "\\Program Files"));
+    }
 }
 
 } // namespace

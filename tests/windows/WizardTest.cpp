@@ -183,7 +183,8 @@ TEST_F(WizardTest, AFailedRunReturnsToTheReadyPageAndInstallRunsAgain) {
         Click(frame->TBHomepage);
     Click(frame->TBHomepage);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Invalid filename.");
+    EXPECT_EQ(messages[0].text.rfind("Cannot create the folder \"Q:\\Quorvel\\\": ", 0), 0u)
+        << messages[0].text;
     EXPECT_EQ(messages[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
     ExpectPageShown(*frame, 6);
     ExpectButtons(*frame, Rows[6]);
