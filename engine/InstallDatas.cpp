@@ -73,7 +73,11 @@ void InitInstallSettings() {
     AssociateExtension = false;
     ProductName = Product::Name;
     ProgramFolder = GetProgramFilesDir() + Product::Maker + "\\" + Product::Name;
-    SettingsFolder = SettingsFolderBelow(GetProfilesRoot());
+    // Without a profiles root the settings go to the machine's shared application data, never to a
+    // folder relative to wherever setup was started.
+    const std::string profilesRoot = GetProfilesRoot();
+    SettingsFolder = profilesRoot.empty() ? GetCommonAppDataFolder() + Product::Maker + "\\" + Product::Name
+                                          : SettingsFolderBelow(profilesRoot);
     StartMenuFolder = Product::Name;
     HomePage = Product::HomePage;
     ExeName = std::string(Product::Name) + ".exe";

@@ -42,6 +42,8 @@ std::string GetProfilesRoot();
 std::string GetProgramFilesDir();
 std::string GetCurrentUserName();
 bool IsAdministrator();
+// The machine's shared application data (ProgramData), ending with "\\".
+std::string GetCommonAppDataFolder();
 
 // Actions. Registry failures raise "Failed to set data for '<value>'" or "Failed to create key <key>".
 

@@ -1,7 +1,11 @@
 #include "InstallAccessories.h"
 #include "Registry.h"
+#include "Text.h"
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <stdexcept>
 
 namespace {
 
@@ -74,4 +78,15 @@ std::string GetProfilesRoot() {
 
 std::string GetProgramFilesDir() {
     return GetShellFolder(sfProgramFiles);
+}
+
+std::string GetCommonAppDataFolder() {
+    wchar_t* known = nullptr;
+    std::string folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &known)))
+        folder = Narrow(known);
+    CoTaskMemFree(known);
+    if (folder.empty())
+        throw std::runtime_error("Cannot find the folder for the programs' shared data");
+    return folder.back() == '\\' ? folder : folder + "\\";
 }

@@ -51,6 +51,17 @@ TEST_F(InstallSettingsTest, DefaultsComeFromTheMachine) {
     }
 }
 
+TEST_F(InstallSettingsTest, WithoutAProfilesRootTheSettingsGoToTheSharedApplicationData) {
+    ScopedRegistryValue value(HKEY_CURRENT_USER,
+                              "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                              "AppData");
+    value.SetString("AppData");
+    ASSERT_EQ(GetProfilesRoot(), "");
+    InitInstallSettings();
+    EXPECT_EQ(SettingsFolder, GetCommonAppDataFolder() + "Braxhollow\\Quorvel");
+    EXPECT_EQ(SettingsFolder.substr(1, 2), ":\\");
+}
+
 TEST_F(InstallSettingsTest, WithoutProgramFilesTheProgramFolderIsRelative) {
     ScopedRegistryValue value(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                               "ProgramFilesDir");
