@@ -1,3 +1,4 @@
+#include "ComScope.h"
 #include "Format.h"
 #include "InstallAccessories.h"
 #include "Registry.h"
@@ -17,21 +18,6 @@ bool FolderExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-// COM for the length of one operation; a thread that already has it keeps its own.
-class ComScope {
-  public:
-    ComScope() : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-    ~ComScope() {
-        if (initialized_)
-            CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-  private:
-    bool initialized_;
-};
 
 struct LinkObject {
     ComPtr<IShellLinkA> link;

@@ -32,3 +32,7 @@ std::string SystemMessage(unsigned long error) {
         message.pop_back();
     return message;
 }
+
+bool SameText(const std::string& a, const std::string& b) {
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+}

@@ -1,8 +1,8 @@
 // Runs the installation without any window, from the built-in settings and the archives in the current
 // folder: for demonstrations and end-to-end checks of what an installation leaves behind.
-#include "InstallDatas.h"
 
-#include <objbase.h>
+#include "ComScope.h"
+#include "InstallDatas.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,25 +35,20 @@ bool ApplyOption(int argc, char** argv, int& i) {
 
 } // namespace
 
-// COM on this thread, as the program entry has it, and the settings released on every path.
-class RunScope {
+// The settings, released on every path.
+class SettingsScope {
   public:
-    RunScope() : com_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) { InitInstallSettings(); }
-    ~RunScope() {
-        ReleaseInstallSettings();
-        if (com_)
-            CoUninitialize();
-    }
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-
-  private:
-    bool com_;
+    SettingsScope() { InitInstallSettings(); }
+    ~SettingsScope() { ReleaseInstallSettings(); }
+    SettingsScope(const SettingsScope&) = delete;
+    SettingsScope& operator=(const SettingsScope&) = delete;
 };
 
 int main(int argc, char** argv) {
     try {
-        const RunScope scope;
+        // COM on this thread, as the program entry has it.
+        const ComScope com;
+        const SettingsScope settings;
         for (int i = 1; i < argc; ++i) {
             if (!ApplyOption(argc, argv, i)) {
                 std::fputs(Usage, stderr);

@@ -1,6 +1,7 @@
 #include "SetupLogFile.h"
 
 #include "Product.h"
+#include "Text.h"
 #include "TextFiles.h"
 
 #include <windows.h>
@@ -31,10 +32,6 @@ std::string ReadNamedFile(const std::string& path, const std::string& what) {
     } catch (const std::exception& error) {
         throw std::runtime_error("Cannot read " + what + " \"" + path + "\": " + error.what() + ".");
     }
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
 }
 
 } // namespace
