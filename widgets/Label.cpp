@@ -7,21 +7,22 @@
 TLabel::TLabel(TWinContainer* Parent, int Left, int Top, const std::string& Caption, const TFont& Font)
     : TWinControl(Parent), style_(Font) {
     SetBounds(Left, Top, 0, 0);
-    CreateHandle("STATIC", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0, Caption);
+    // Never wrapped: a word that does not fit would go to a second line, below the window.
+    CreateHandle("STATIC", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0, Caption);
     SetFont(Font);
-    Fit();
+    Fit(Caption);
 }
 
+// The static paints its new text at once, within its bounds: they are set first.
 void TLabel::SetCaption(const std::string& Caption) {
+    Fit(Caption);
     SetText(Caption);
-    Fit();
 }
 
-void TLabel::Fit() {
+void TLabel::Fit(const std::string& caption) {
     ScreenDc screen;
     HGDIOBJ old = SelectObject(screen.get(), HFont());
     RECT text{};
-    const std::string caption = Text();
     DrawTextA(screen.get(), caption.c_str(), static_cast<int>(caption.size()), &text,
               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     TEXTMETRICA metrics{};

@@ -22,7 +22,7 @@ class TLabel : public TWinControl {
     HBRUSH CtlColor(HDC dc) override;
 
   private:
-    void Fit();
+    void Fit(const std::string& caption);
 
     TFont style_;
     SIZE textSize_{};

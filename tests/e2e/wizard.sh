@@ -237,6 +237,12 @@ bar_fill() { # PICTURE
     awk -F'[(,]' 'NR > 1 { total++; if ($3 + 0 < 150) filled++ } END { print int(100 * filled / total) }'
 }
 
+# Dark pixels where the status line names the file being installed, after "Status: ".
+status_ink() { # PICTURE
+  convert "$1" -crop "90x14+$((gui_inset_x + 281))+$((gui_inset_y + 276))" -depth 8 txt:- |
+    awk -F'[(,]' 'NR > 1 && $3 + 0 < 100 { dark++ } END { print dark + 0 }'
+}
+
 begin large-payload "$work/large.dat"
 gui_click 243 312 welcome
 gui_window "Quorvel Setup" 640 510
@@ -260,6 +266,8 @@ while [ $SECONDS -lt $deadline ]; do
     last=$fill
     cp "$work/$name/now.png" "$work/$name/shots/installing-$(printf %03d "$fill").png"
     if [ "$fill" -gt 0 ] && [ "$fill" -lt 100 ]; then
+      [ "$(status_ink "$work/$name/now.png")" -gt 50 ] ||
+        gui_fail "the status line shows no file name at $fill % (shots/installing-$(printf %03d "$fill").png)"
       partly="$partly $fill"
     fi
   fi
