@@ -1,6 +1,7 @@
 #include "InstallDatas.h"
 
 #include "Compression.h"
+#include "FileError.h"
 #include "InstallAccessories.h"
 #include "Product.h"
 #include "Text.h"
@@ -69,8 +70,7 @@ void CheckSettings() {
         const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
-            throw std::runtime_error("Cannot open file \"" + path + "\". " + SystemMessage(GetLastError()) +
-                                     ".");
+            throw std::runtime_error(FileErrorMessage("Cannot open file", path));
         CloseHandle(file);
     }
 }

@@ -23,5 +23,6 @@ class PendingFile {
     UniqueFile File_;
 };
 
-// Puts Source in Target's place, replacing a file of that name. False on failure, with errno set.
+// Puts Source in Target's place, replacing a file of that name. False on failure, with the error left for
+// FileErrorMessage.
 bool ReplaceWith(const std::string& Source, const std::string& Target);

@@ -1,6 +1,5 @@
 #include "PendingFile.h"
 
-#include <cerrno>
 #include <cstdio>
 #ifdef _WIN32
 #include <windows.h>
@@ -9,10 +8,7 @@
 bool ReplaceWith(const std::string& Source, const std::string& Target) {
 #ifdef _WIN32
     // The C library's rename never replaces a file on Windows.
-    if (MoveFileExA(Source.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return true;
-    errno = GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION ? EACCES : EIO;
-    return false;
+    return MoveFileExA(Source.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
     return std::rename(Source.c_str(), Target.c_str()) == 0;
 #endif

@@ -19,16 +19,17 @@ void WriteSetupLog() {
         "Current user:",
         CurrentUser,
     };
-    UniqueFileHandle file(CreateFileA((ProgramFolder + "setup.log").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::string path = ProgramFolder + "setup.log";
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
-        RaiseFileError(GetLastError());
+        RaiseFileError(GetLastError(), path);
     for (const std::string& line : lines) {
         const std::string text = line + "\r\n";
         DWORD written = 0;
         if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-            RaiseFileError(GetLastError());
+            RaiseFileError(GetLastError(), path);
         if (written != text.size())
-            RaiseFileError(ERROR_DISK_FULL);
+            RaiseFileError(ERROR_DISK_FULL, path);
     }
 }

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "FileError.h"
 #include "UniqueHandle.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 struct StdioFileTraits {
     using Handle = std::FILE*;
@@ -30,10 +28,4 @@ inline std::int64_t TellPosition(std::FILE* File) {
 #else
     return ftello(File);
 #endif
-}
-
-// "Cannot open file" style message with the operating system's reason; call right after the failure.
-inline std::string FileErrorMessage(const char* What, const std::string& Path) {
-    const int Error = errno;
-    return std::string(What) + " \"" + Path + "\". " + std::strerror(Error);
 }

@@ -2,22 +2,34 @@
 
 #include <stdexcept>
 
-void RaiseFileError(DWORD error) {
+namespace {
+
+std::string FileErrorText(DWORD error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
-        throw std::runtime_error("File not found");
+        return "File not found";
     case ERROR_PATH_NOT_FOUND:
-        throw std::runtime_error("Invalid filename");
+        return "Invalid filename";
     case ERROR_TOO_MANY_OPEN_FILES:
-        throw std::runtime_error("Too many open files");
+        return "Too many open files";
     case ERROR_ACCESS_DENIED:
-        throw std::runtime_error("File access denied");
+        return "File access denied";
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-        throw std::runtime_error("Disk full");
+        return "Disk full";
     default:
-        throw std::runtime_error("I/O error " + std::to_string(error));
+        return "I/O error " + std::to_string(error);
     }
+}
+
+} // namespace
+
+void RaiseFileError(DWORD error) {
+    throw std::runtime_error(FileErrorText(error));
+}
+
+void RaiseFileError(DWORD error, const std::string& path) {
+    throw std::runtime_error(FileErrorText(error) + ": \"" + path + "\".");
 }
 
 std::string ReadWholeFile(const std::string& path) {

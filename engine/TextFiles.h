@@ -14,6 +14,8 @@ using UniqueFileHandle = UniqueHandle<FileTraits>;
 
 // Raises the runtime's text-file message for a system error: "File not found", "Invalid filename", ...
 [[noreturn]] void RaiseFileError(DWORD error);
+// The same message followed by the file it is about.
+[[noreturn]] void RaiseFileError(DWORD error, const std::string& path);
 
 // The whole content of a file; failures raise the text-file messages.
 std::string ReadWholeFile(const std::string& path);

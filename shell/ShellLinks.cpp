@@ -39,6 +39,21 @@ LinkObject CreateShellLink() {
     return shellLink;
 }
 
+// A path the link would cut short is refused: a link to another file is worse than none.
+void SetLinkPaths(IShellLinkA& link, const std::string& target, const std::string& workingDir) {
+    for (const std::string& path : {target, workingDir})
+        if (path.size() >= MAX_PATH)
+            throw std::runtime_error(
+                Format("Cannot make a link to \"%s\": \"%s\" has %s characters, more than %s.", target, path,
+                       std::to_string(path.size()), std::to_string(MAX_PATH - 1)));
+    HRESULT result = link.SetPath(target.c_str());
+    if (SUCCEEDED(result))
+        result = link.SetWorkingDirectory(workingDir.c_str());
+    if (FAILED(result))
+        throw std::runtime_error(Format("Cannot make a link to \"%s\": %s.", target,
+                                        SystemMessage(static_cast<unsigned long>(result))));
+}
+
 // The user's Start Menu Programs folder as the shell folders key records it, without a trailing "\".
 // Where the key or value is missing or empty, the shell's own Programs folder of the user.
 std::string ProgramsFolder() {
@@ -85,8 +100,7 @@ bool CreateStartMenuShortcut(const std::string& LinkName, const std::string& Fol
     ComScope com;
     LinkObject shellLink = CreateShellLink();
     shellLink.link->SetArguments("");
-    shellLink.link->SetPath(TargetPath.c_str());
-    shellLink.link->SetWorkingDirectory(WorkingDir.c_str());
+    SetLinkPaths(*shellLink.link.Get(), TargetPath, WorkingDir);
 
     const std::string group = ProgramsFolder() + "\\" + FolderName;
     const bool groupMissing = !FolderExists(group);
@@ -97,8 +111,7 @@ bool CreateStartMenuShortcut(const std::string& LinkName, const std::string& Fol
 void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName) {
     ComScope com;
     LinkObject shellLink = CreateShellLink();
-    shellLink.link->SetPath(TargetPath.c_str());
-    shellLink.link->SetWorkingDirectory(FolderOf(TargetPath).c_str());
+    SetLinkPaths(*shellLink.link.Get(), TargetPath, FolderOf(TargetPath));
     shellLink.file->Save((Wide(DesktopDirectory()) + L"\\" + LinkName + L".lnk").c_str(), FALSE);
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <shlobj.h>
 
 namespace {
@@ -246,17 +247,26 @@ TEST_F(InstallRunTest, ADamagedArchiveNeverCostsAnInstalledFile) {
     std::string flipped = good;
     flipped[good.size() / 2] ^= 0x5a;
     const std::string archive = "\"" + source + "\\Setup.dat\"";
-    const std::pair<std::string, std::string> cases[] = {
+    const struct {
+        std::optional<std::string> data; // none: the archive is missing
+        std::string message;
+    } cases[] = {
         {flipped, "Error: \"Quorvel.exe\" in " + archive + " is damaged ("},
         {good.substr(0, good.size() / 2), "Stream read error: " + archive + " ends inside \"Quorvel.exe\". "},
+        {std::nullopt, "Cannot open file " + archive + ". " + SystemMessage(ERROR_FILE_NOT_FOUND) + "."},
     };
     for (const auto& [damaged, message] : cases) {
-        WriteFile(source + "\\Setup.dat", damaged);
+        SCOPED_TRACE(message);
+        if (damaged)
+            WriteFile(source + "\\Setup.dat", *damaged);
+        else
+            DeleteFileA((source + "\\Setup.dat").c_str());
         ProgramFolder = program;
         const std::string error = ErrorOf(RunInstallation);
         EXPECT_EQ(error.rfind(message, 0), 0u) << error;
         for (const auto& [name, data] : files)
             EXPECT_EQ(ReadFile(program + name), data) << name;
+        EXPECT_EQ(ReadFile(program + "setup.log"), ExpectedLog(program, SettingsFolder, "0"));
         WIN32_FIND_DATAA found;
         HANDLE search = FindFirstFileA((program + "~qv*.tmp").c_str(), &found);
         EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a partial file: " << found.cFileName;
@@ -267,12 +277,33 @@ TEST_F(InstallRunTest, ADamagedArchiveNeverCostsAnInstalledFile) {
 
 // Reported at once with the folder and the system's reason; the settings folder is not made either.
 TEST_F(InstallRunTest, AProgramFolderThatCannotBeMadeIsReportedBeforeTheLog) {
-    ProgramFolder = "Q:\\No Such Drive\\Quorvel";
-    SettingsFolder = temp.Path() + "\\Settings";
-    const std::string error = ErrorOf(RunInstallation);
-    EXPECT_EQ(error.rfind("Cannot create the folder \"Q:\\No Such Drive\\Quorvel\\\": ", 0), 0u) << error;
-    EXPECT_FALSE(Exists(SettingsFolder));
+    for (const std::string folder : {"Q:\\No Such Drive\\Quorvel", "\\\\no-such-server\\share\\Quorvel"}) {
+        SCOPED_TRACE(folder);
+        ProgramFolder = folder;
+        SettingsFolder = temp.Path() + "\\Settings";
+        const std::string error = ErrorOf(RunInstallation);
+        EXPECT_EQ(error.rfind("Cannot create the folder \"", 0), 0u) << error;
+        EXPECT_NE(error.find(folder.substr(0, folder.find('\\', 3))), std::string::npos) << error;
+        EXPECT_FALSE(Exists(SettingsFolder));
+    }
     EXPECT_EQ(installed, 0);
+}
+
+// A file that cannot be written is named, with the system's reason.
+TEST_F(InstallRunTest, AFileThatCannotBeWrittenIsNamed) {
+    const std::string program = ProgramFolder + "\\";
+    const std::pair<std::string, std::string> cases[] = {
+        {"setup.log", "File access denied: \"" + program + "setup.log\"."},
+        {"readme.txt",
+         "Cannot create file \"" + program + "readme.txt\". " + SystemMessage(ERROR_ACCESS_DENIED) + "."},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(SHCreateDirectoryExA(nullptr, (program + name).c_str(), nullptr), ERROR_SUCCESS);
+        ProgramFolder = program;
+        EXPECT_EQ(ErrorOf(RunInstallation), message);
+        RemoveTree(program);
+    }
 }
 
 TEST_F(InstallRunTest, ForwardSlashesAreBackslashesInTheLog) {
@@ -320,6 +351,7 @@ TEST_F(InstallRunTest, UnusableFoldersAreRefusedBeforeAnythingIsMade) {
     EXPECT_EQ(error.find("more than 259"), std::string::npos) << "259 characters are allowed";
     EXPECT_EQ((ProgramFolder + "Uninstaller.exe").size(), 259u);
     EXPECT_TRUE(Exists(ProgramFolder + "Uninstaller.exe"));
+    EXPECT_EQ(ReadLink(GroupPath() + "\\Uninstall Quorvel.lnk").target, ProgramFolder + "Uninstaller.exe");
 }
 
 TEST_F(InstallRunTest, AGroupThatCannotBeAFolderIsRefusedBeforeAnythingIsMade) {

@@ -98,6 +98,24 @@ TEST_F(ShellActionsTest, StartMenuShortcutPointsAtItsTargetAndWorkingFolder) {
     EXPECT_EQ(link.arguments, "");
 }
 
+TEST_F(ShellActionsTest, APathTheLinkWouldCutShortIsRefused) {
+    CreateProgramsFolder(group);
+    const std::string longest = "C:\\" + std::string(256, 'x');
+    const std::string tooLong = longest + "y";
+    EXPECT_FALSE(CreateStartMenuShortcut("Longest", group, longest, "C:\\"));
+    EXPECT_EQ(ReadLink(groupPath() + "\\Longest.lnk").target, longest);
+
+    const std::string cases[][2] = {{tooLong, "C:\\"}, {"C:\\Target.exe", tooLong + "\\"}};
+    for (const auto& [target, working] : cases) {
+        const std::string tail = working.size() > target.size() ? working : target;
+        EXPECT_EQ(ErrorOf([&] { CreateStartMenuShortcut("Cut", group, target, working); }),
+                  "Cannot make a link to \"" + target + "\": \"" + tail + "\" has " +
+                      std::to_string(tail.size()) + " characters, more than 259.");
+        EXPECT_FALSE(Exists(groupPath() + "\\Cut.lnk"));
+    }
+    EXPECT_NE(ErrorOf([&] { CreateDesktopShortcut(tooLong + "\\Quorvel.exe", L"Quorvel Cut Test"); }), "");
+}
+
 TEST(DesktopShortcutTest, WorksInTheFolderOfItsTarget) {
     char desktop[MAX_PATH + 1] = {};
     ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE));
