@@ -14,6 +14,25 @@ done
 
 # One CTest run over every build that has tests, so that one summary covers them all.
 cat > build/CTestTestfile.cmake <<'CTEST'
-subdirs("host" "fuzz" "win64")
+subdirs("host" "fuzz" "win64" "win32")
 CTEST
-ctest --test-dir build -j "$jobs" --output-on-failure
+status=0
+ctest --test-dir build -j "$jobs" --output-on-failure || status=$?
+
+# Every test prefix's wineserver has been stopped by its fixture; one still running would outlive the run.
+left=""
+for pid in $(pgrep -x wineserver || true); do
+  prefix=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
+  case "$prefix" in
+  "$PWD"/build/*/demo-wine/*) ;;
+  "$PWD"/build/*)
+    left="$left $pid ($prefix)"
+    kill "$pid" 2>/dev/null || true
+    ;;
+  esac
+done
+if [ -n "$left" ]; then
+  echo "A wineserver of the tests was still running after them:$left" >&2
+  status=1
+fi
+exit $status

@@ -43,11 +43,13 @@ gui_window() { # NAME WIDTH HEIGHT
   gui_top=$((Y + gui_inset_y))
 }
 
-# A window being exposed again may refuse a picture for a moment.
+# A window being exposed again may refuse a picture for a moment. import raises the window and waits for
+# the X server to say so, which once never came (a window on top of it that did not move): a picture that
+# takes seconds is taken again.
 gui_picture() { # FILE
   local attempt
   for attempt in $(seq 20); do
-    import -window "$gui_id" "$1" 2>/dev/null && return 0
+    timeout 10 import -window "$gui_id" "$1" 2>/dev/null && return 0
     xdotool getwindowname "$gui_id" >/dev/null 2>&1 || return 1
     sleep 0.1
   done
