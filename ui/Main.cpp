@@ -1,11 +1,13 @@
 // The program entry of setup.exe.
 #include "Application.h"
+#include "DllSearch.h"
 #include "InstallDatas.h"
 #include "MainFrame.h"
 
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    LoadDllsFromSystemFolderOnly();
     try {
         Application.Initialize();
         Application.Title = "Quorvel Setup";

@@ -3,6 +3,7 @@
 // temporary folder, because a running program cannot delete its own file. The copy waits for the
 // original to end, removes the installation, reports, and has its own folder removed after it ends.
 
+#include "DllSearch.h"
 #include "Product.h"
 #include "Removal.h"
 #include "SelfCopy.h"
@@ -57,6 +58,7 @@ int Finish(const TCopyArguments& arguments) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    LoadDllsFromSystemFolderOnly();
     TCopyArguments arguments;
     const bool copy = ParseCopyArguments(arguments);
     try {

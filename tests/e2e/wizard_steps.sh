@@ -1,0 +1,126 @@
+# The steps of a clicked installation and uninstallation, shared by the end-to-end scripts that drive
+# the real setup.exe. The including script sets: work, run (the Wine runner), dist, stage, recorder (the
+# recording browser) and GUI_PROBE, and sources gui.sh first.
+
+# Files copied into each run's copy of the distribution, beside setup.exe.
+dist_extras=()
+
+# Install, then wait for the finish page's enabled "Finish" before pressing it.
+install_and_finish() {
+  gui_click 340 495 installing # Install
+  gui_wait_for "Quorvel Setup" $'^Button\t1\t1\tFinish$'
+  gui_settle finish
+  gui_click 340 495 closing # Finish
+}
+
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+root=$(dirname "$run")/e2e-wine
+prefix=$root/prefix
+user=$(id -un)
+group="$prefix/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel"
+desktop="$prefix/drive_c/users/$user/Desktop"
+query() { "$run" reg.exe query "$@" 2>/dev/null | tr -d '\r'; }
+start_page() { query 'HKCU\Software\Microsoft\Internet Explorer\Main' /v 'Start Page' | sed -n 's/.*REG_SZ *//p'; }
+
+setup=""
+trap 'kill "$setup" 2>/dev/null || true; "$run" --stop' EXIT
+
+# A fresh prefix with the recording browser, a copy of dist/ (with another Setup.dat if given), and
+# setup.exe started in it.
+begin() { # NAME [SETUP_DAT]
+  name=$1
+  "$run" --stop
+  rm -rf "$prefix" "$root/home" "$root/drive_d" "$work/$name"
+  mkdir -p "$work/$name/shots"
+  cp -r "$dist" "$work/$name/dist"
+  [ -z "${2:-}" ] || cp "$2" "$work/$name/dist/Setup.dat"
+  [ ${#dist_extras[@]} -eq 0 ] || cp "${dist_extras[@]}" "$work/$name/dist/"
+  "$run" --start
+  "$run" reg.exe add 'HKCR\http\shell\open\command' /ve /f \
+    /d "\"$(winpath "$recorder")\" \"$(winpath "$work/$name/opened.txt")\" \"%1\"" >/dev/null
+  GUI_SHOTS=$work/$name/shots
+  gui_step=0
+  DISPLAY=$("$run" --display)
+  export DISPLAY
+  (cd "$work/$name/dist" && exec "$run" setup.exe) &
+  setup=$!
+  gui_window "Quorvel Setup" 514 327
+  gui_shoot splash
+}
+
+# Waits for a program started in the background to end by itself.
+wait_for_end() { # PID NAME
+  local deadline=$((SECONDS + 60))
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || gui_fail "$2 did not end"
+    sleep 0.1
+  done
+  wait "$1" || gui_fail "$2 ended with status $?"
+}
+
+end() {
+  wait_for_end "$setup" setup.exe
+}
+
+check_files() { # FOLDER (Linux path)
+  cmp "$stage/Setup.dat/Quorvel.exe" "$1/Quorvel.exe" || gui_fail "Quorvel.exe differs"
+  cmp "$stage/Uninstaller.dat/Uninstaller.exe" "$1/Uninstaller.exe" || gui_fail "Uninstaller.exe differs"
+  [ "$(cd "$1" && ls | tr '\n' ' ')" = "Quorvel.exe Uninstaller.exe Uninstaller.lst setup.log " ] ||
+    gui_fail "unexpected files: $(ls "$1")"
+}
+
+# The files of the prefix that an installation may touch, one path per line (Wine's own folder and the
+# temporary folder aside).
+prefix_files() {
+  (cd "$prefix" && find drive_c -path drive_c/windows -prune -o -path '*/Temp' -prune -o -print
+    cd "$root" && find drive_d -print 2>/dev/null) | sort
+}
+temp_folder="$prefix/drive_c/users/$user/Temp"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
+
+# Presses KEY in the uninstaller's message box that shows PATTERN until that box has gone (a key sent
+# while the box is still taking the focus may be lost).
+answer_uninstaller() { # PATTERN KEY
+  local deadline=$((SECONDS + 60)) id
+  while "${GUI_PROBE[@]}" "Uninstall Quorvel" 2>/dev/null | tr -d '\r' | grep -Eq "$1"; do
+    [ $SECONDS -lt $deadline ] || gui_fail "the uninstaller's message \"$1\" stayed"
+    for id in $(xdotool search --onlyvisible --name '^Uninstall Quorvel$' 2>/dev/null); do
+      xdotool key --window "$id" "$2" 2>/dev/null || true
+    done
+    sleep 0.5
+  done
+}
+
+# The uninstaller that the Start Menu link points at, started as the user would; its question answered
+# with KEY (Return for Yes, n for No).
+start_uninstaller() { # KEY
+  local target
+  target=$(link_field "$(lnkinfo "$group/Uninstall Quorvel.lnk")" "Local path")
+  "$run" "$target" &
+  uninstaller=$!
+  local deadline=$((SECONDS + 120)) status=0
+  until "${GUI_PROBE[@]}" "Uninstall Quorvel" 2>/dev/null | tr -d '\r' | grep -q $'^Button\t1\t1\t&Yes$'; do
+    if ! kill -0 "$uninstaller" 2>/dev/null; then
+      wait "$uninstaller" || status=$?
+      gui_fail "the uninstaller ended with status $status before asking"
+    fi
+    [ $SECONDS -lt $deadline ] || gui_fail "the uninstaller never asked"
+    sleep 0.2
+  done
+  answer_uninstaller $'^Button\t1\t1\t&Yes$' "$1"
+}
+
+# Yes, then the report: its window's texts are left in $report; nothing of the uninstaller is left
+# running or in the temporary folder.
+uninstall() {
+  start_uninstaller Return
+  gui_wait_for "Uninstall Quorvel" 'removed from your computer'
+  report=$("${GUI_PROBE[@]}" "Uninstall Quorvel" | tr -d '\r')
+  answer_uninstaller 'removed from your computer' Return
+  wait_for_end "$uninstaller" "the uninstaller"
+  local deadline=$((SECONDS + 30))
+  while ls "$temp_folder" | grep -q Quorvel-Uninstall; do
+    [ $SECONDS -lt $deadline ] || gui_fail "the uninstaller's copy stayed: $(ls -R "$temp_folder")"
+    sleep 0.5
+  done
+}
