@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on a fresh Debian 12 machine and caches the libjpeg-turbo
-# source from Debian's own source package. Safe to run again: it only does what is missing.
+# Installs what the build and the tests need on a fresh Debian 12 machine and caches the sources taken
+# from Debian's own source packages. Safe to run again: it only does what is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,26 +23,58 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# libjpeg-turbo has no MinGW build in Debian: fetch Debian's source package once, into an ignored cache.
+# Source packages that Debian does not build for MinGW (libjpeg-turbo) or that we link statically with
+# only part of their sources (libdeflate), fetched once into an ignored cache, each checked against the
+# hash pinned in its cmake/ file.
 cache=.cache/sources
-tarball=$cache/libjpeg-turbo_2.1.5.orig.tar.gz
-if [ ! -f "$tarball" ]; then
-  mkdir -p "$cache"
-  list=/etc/apt/sources.list.d/quorvel-deb-src.sources
-  $SUDO tee "$list" >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  trap '$SUDO rm -f "$list"; $SUDO apt-get update -q >/dev/null 2>&1 || true' EXIT
-  $SUDO apt-get update -q >/dev/null
-  (cd "$cache" && apt-get source --download-only libjpeg-turbo)
-  $SUDO rm -f "$list"
-  $SUDO apt-get update -q >/dev/null
-  trap - EXIT
-fi
-# The expected hash is pinned in cmake/LibJpeg.cmake; checked here too so a bad download fails early.
-expected=$(sed -n 's/.*LIBJPEG_SHA256 "\([0-9a-f]*\)".*/\1/p' cmake/LibJpeg.cmake)
-echo "$expected  $tarball" | sha256sum -c --quiet -
+mkdir -p "$cache"
+
+# The machine's own apt sources, as deb-src entries in a private apt state below the cache: the same
+# addresses (a mirror, a proxy), suites, components and keys; nothing in /etc/apt is changed.
+apt_state=""
+prepare_source_lists() {
+  [ -z "$apt_state" ] || return 0
+  apt_state=$(mktemp -d)
+  trap 'rm -rf "$apt_state"' EXIT
+  mkdir -p "$apt_state/parts" "$apt_state/lists/partial" "$apt_state/cache/archives/partial"
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file"
+  done >"$apt_state/parts/machine.list"
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    # Each stanza whose types include deb, with deb-src as its only type; stanzas set off are left out.
+    awk 'BEGIN { RS = ""; FS = "\n" }
+      {
+        binary = 0; enabled = 1; out = ""
+        for (i = 1; i <= NF; i++) {
+          line = $i
+          if (line ~ /^[[:space:]]*#/) continue
+          if (tolower(line) ~ /^types:/) { if (line ~ /[[:space:]]deb([[:space:]]|$)/) binary = 1; continue }
+          if (tolower(line) ~ /^enabled:[[:space:]]*no/) enabled = 0
+          out = out line "\n"
+        }
+        if (binary && enabled) printf "Types: deb-src\n%s\n", out
+      }' "$file"
+  done >"$apt_state/parts/machine.sources"
+  apt_private=(-o "Dir::Etc::SourceList=$apt_state/none.list" -o "Dir::Etc::SourceParts=$apt_state/parts"
+    -o "Dir::State::Lists=$apt_state/lists" -o "Dir::Cache=$apt_state/cache")
+  # apt's download user cannot reach a private folder of root's.
+  if [ "$(id -u)" -eq 0 ]; then apt_private+=(-o APT::Sandbox::User=root); fi
+  apt-get "${apt_private[@]}" update -q >/dev/null
+}
+
+# fetch_source PACKAGE FILE CMAKE_FILE HASH_NAME: FILE of PACKAGE's source package into the cache.
+fetch_source() {
+  local package=$1 file=$cache/$2 expected
+  if [ ! -f "$file" ]; then
+    prepare_source_lists
+    (cd "$cache" && apt-get "${apt_private[@]}" source --download-only -q "$package" >/dev/null)
+  fi
+  expected=$(sed -n "s/.*$4 \"\([0-9a-f]*\)\".*/\1/p" "$3")
+  echo "$expected  $file" | sha256sum -c --quiet -
+}
+
+fetch_source libjpeg-turbo libjpeg-turbo_2.1.5.orig.tar.gz cmake/LibJpeg.cmake LIBJPEG_SHA256
+fetch_source libdeflate libdeflate_1.14.orig.tar.gz cmake/LibDeflate.cmake LIBDEFLATE_SHA256

@@ -1,13 +1,23 @@
-// Measures ExtractArchive against plain zlib inflate of the same streams into files, and the peak memory
-// of the extraction. Usage: bench_extract [SIZE[K|M|G]] [FOLDER]   (default 256M, a temporary folder)
+// Measures ExtractArchive against plain zlib inflate of the same streams into files, in the same run, and
+// the peak memory of the extraction. Builds natively and for Windows (run under Wine there).
+//   bench_extract [--mixed | --large | --small | --files SOURCE] [SIZE[K|M|G]] [FOLDER]
+// --mixed (the default): made-up data like a product's files, 1 KiB to 16 MiB; --large: the same data
+// in files of 4 to 16 MiB; --small: in files of 1 to 64 KiB; --files: the regular files below SOURCE
+// (for instance the system's shared libraries), up to SIZE. SIZE defaults to 256M; FOLDER to a
+// temporary folder.
 
 #include "Compression.h"
 #include "StdioFile.h"
 #include "payload_writer.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,7 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Level = 6;
 constexpr int Rounds = 5;
 
 struct Entry {
@@ -58,12 +68,13 @@ std::uint64_t ParseSize(const std::string& Text) {
     return Value;
 }
 
-// File sizes spread evenly on a log scale from 1 KiB to 16 MiB, adding up to Total.
-std::vector<std::int32_t> PlanSizes(std::uint64_t Total) {
+// File sizes spread evenly on a log scale from 1 KiB << Smallest to 1 KiB << Largest, adding up to Total.
+std::vector<std::int32_t> PlanSizes(std::uint64_t Total, unsigned Smallest, unsigned Largest) {
     Random R{42};
     std::vector<std::int32_t> Sizes;
     while (Total > 0) {
-        const std::uint64_t Size = std::min<std::uint64_t>(Total, std::uint64_t{1024} << (R.Next() % 15));
+        const unsigned Shift = Smallest + R.Next() % (Largest - Smallest + 1);
+        const std::uint64_t Size = std::min<std::uint64_t>(Total, std::uint64_t{1024} << Shift);
         Sizes.push_back(static_cast<std::int32_t>(Size));
         Total -= Size;
     }
@@ -96,13 +107,47 @@ PayloadWriter::Source MakeSource(std::size_t Index, std::int32_t Size) {
     };
 }
 
-std::vector<Entry> MakeArchive(const fs::path& Path, std::uint64_t Total) {
-    const std::vector<std::int32_t> Sizes = PlanSizes(Total);
-    PayloadWriter Writer(Path.string(), static_cast<std::int32_t>(Sizes.size()), Level);
+std::vector<Entry> MakeArchive(const fs::path& Path, std::uint64_t Total, unsigned Smallest,
+                               unsigned Largest) {
+    const std::vector<std::int32_t> Sizes = PlanSizes(Total, Smallest, Largest);
+    PayloadWriter Writer(Path.string(), static_cast<std::int32_t>(Sizes.size()), 6);
     std::vector<Entry> Entries;
     for (std::size_t I = 0; I < Sizes.size(); ++I) {
         const std::string Name = "file" + std::to_string(I) + ".bin";
         Entries.push_back({Name, Sizes[I], Writer.Add(Name, Sizes[I], MakeSource(I, Sizes[I]))});
+    }
+    Writer.Finish();
+    return Entries;
+}
+
+// Real files, as a vendor would pack them (zlib level 9), in a fixed order, up to Total bytes.
+std::vector<Entry> PackFiles(const fs::path& Path, const fs::path& Source, std::uint64_t Total) {
+    std::vector<fs::path> Files;
+    std::uint64_t Sum = 0;
+    for (const fs::directory_entry& Item :
+         fs::recursive_directory_iterator(Source, fs::directory_options::skip_permission_denied)) {
+        std::error_code Error;
+        if (!Item.is_regular_file(Error) || Item.is_symlink(Error))
+            continue;
+        const std::uintmax_t Size = Item.file_size(Error);
+        if (Error || Size > 0x7fffffff || Sum + Size > Total)
+            continue;
+        Files.push_back(Item.path());
+        Sum += Size;
+    }
+    std::sort(Files.begin(), Files.end());
+    PayloadWriter Writer(Path.string(), static_cast<std::int32_t>(Files.size()), 9);
+    std::vector<Entry> Entries;
+    for (std::size_t I = 0; I < Files.size(); ++I) {
+        const std::string Name = "file" + std::to_string(I) + ".bin";
+        const auto Size = static_cast<std::int32_t>(fs::file_size(Files[I]));
+        auto File = std::make_shared<UniqueFile>(std::fopen(Files[I].string().c_str(), "rb"));
+        if (!*File)
+            throw std::runtime_error("cannot read " + Files[I].string());
+        Entries.push_back(
+            {Name, Size, Writer.Add(Name, Size, [File](unsigned char* Buffer, std::size_t Capacity) {
+                 return std::fread(Buffer, 1, Capacity, File->get());
+             })});
     }
     Writer.Finish();
     return Entries;
@@ -113,13 +158,18 @@ void PlainInflate(const fs::path& Archive, const std::vector<Entry>& Entries, co
     constexpr std::size_t BufferSize = 256 * 1024;
     std::vector<unsigned char> Input(BufferSize);
     std::vector<unsigned char> Output(BufferSize);
-    UniqueFile File(std::fopen(Archive.c_str(), "rb"));
+    UniqueFile File(std::fopen(Archive.string().c_str(), "rb"));
     if (!File)
         throw std::runtime_error("cannot open the archive");
     for (const Entry& E : Entries) {
-        if (fseeko(File.get(), E.StreamOffset, SEEK_SET) != 0)
+#ifdef _WIN32
+        const bool Sought = _fseeki64(File.get(), E.StreamOffset, SEEK_SET) == 0;
+#else
+        const bool Sought = fseeko(File.get(), E.StreamOffset, SEEK_SET) == 0;
+#endif
+        if (!Sought)
             throw std::runtime_error("seek failed");
-        UniqueFile Out(std::fopen((Folder / E.Name).c_str(), "wb"));
+        UniqueFile Out(std::fopen((Folder / E.Name).string().c_str(), "wb"));
         z_stream Stream{};
         inflateInit(&Stream);
         int Result = Z_OK;
@@ -141,6 +191,47 @@ void PlainInflate(const fs::path& Archive, const std::vector<Entry>& Entries, co
     }
 }
 
+struct Measurement {
+    double Seconds;
+    double CpuSeconds;
+    long StartKiB; // resident size when the run began
+    long PeakKiB;  // highest resident size during the run
+};
+
+#ifdef _WIN32
+double CpuSeconds() {
+    FILETIME Created, Exited, Kernel, User;
+    GetProcessTimes(GetCurrentProcess(), &Created, &Exited, &Kernel, &User);
+    const auto Seconds = [](const FILETIME& T) {
+        return static_cast<double>(static_cast<std::uint64_t>(T.dwHighDateTime) << 32 | T.dwLowDateTime) /
+               1e7;
+    };
+    return Seconds(Kernel) + Seconds(User);
+}
+
+// Windows keeps one peak per process: the runs are made in this process, and the peak shown is the
+// highest of them all, which only bounds the extraction's.
+Measurement Measure(const std::function<void()>& Work) {
+    PROCESS_MEMORY_COUNTERS Counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &Counters, sizeof Counters);
+    Measurement M{0, 0, static_cast<long>(Counters.WorkingSetSize / 1024), 0};
+    const double CpuStart = CpuSeconds();
+    const auto Start = std::chrono::steady_clock::now();
+    Work();
+    M.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    M.CpuSeconds = CpuSeconds() - CpuStart;
+    GetProcessMemoryInfo(GetCurrentProcess(), &Counters, sizeof Counters);
+    M.PeakKiB = static_cast<long>(Counters.PeakWorkingSetSize / 1024);
+    return M;
+}
+
+fs::path TemporaryFolder() {
+    const fs::path Folder =
+        fs::temp_directory_path() / ("bench-extract-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(Folder);
+    return Folder;
+}
+#else
 long StatusKiB(const char* Field) {
     std::ifstream Status("/proc/self/status");
     std::string Line;
@@ -157,15 +248,8 @@ double CpuSeconds() {
     return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
 }
 
-struct Measurement {
-    double Seconds;
-    double CpuSeconds;
-    long StartKiB; // resident size when the child began
-    long PeakKiB;  // highest resident size of the child
-};
-
 // Runs Work in a child process, so that its peak memory is its own.
-Measurement InChild(const std::function<void()>& Work) {
+Measurement Measure(const std::function<void()>& Work) {
     int Pipe[2];
     if (pipe(Pipe) != 0)
         throw std::runtime_error("pipe failed");
@@ -191,30 +275,53 @@ Measurement InChild(const std::function<void()>& Work) {
     return M;
 }
 
+fs::path TemporaryFolder() {
+    std::string Template = (fs::temp_directory_path() / "bench-extract-XXXXXX").string();
+    if (mkdtemp(Template.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    return Template;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
     try {
-        const std::uint64_t Total = argc > 1 ? ParseSize(argv[1]) : std::uint64_t{256} << 20;
-        fs::path Folder;
-        if (argc > 2) {
-            Folder = argv[2];
-            fs::create_directories(Folder);
-        } else {
-            std::string Template = (fs::temp_directory_path() / "bench-extract-XXXXXX").string();
-            if (mkdtemp(Template.data()) == nullptr)
-                throw std::runtime_error("cannot make a temporary folder");
-            Folder = Template;
+        std::vector<std::string> Arguments(argv + 1, argv + argc);
+        std::string Mode = "--mixed";
+        fs::path Source;
+        if (!Arguments.empty() && Arguments[0].rfind("--", 0) == 0) {
+            Mode = Arguments[0];
+            Arguments.erase(Arguments.begin());
+            if (Mode == "--files") {
+                if (Arguments.empty())
+                    throw std::invalid_argument("--files needs a folder");
+                Source = Arguments[0];
+                Arguments.erase(Arguments.begin());
+            } else if (Mode != "--mixed" && Mode != "--large" && Mode != "--small") {
+                throw std::invalid_argument("unknown mode " + Mode);
+            }
         }
+        const std::uint64_t Total = !Arguments.empty() ? ParseSize(Arguments[0]) : std::uint64_t{256} << 20;
+        const bool OwnFolder = Arguments.size() < 2;
+        const fs::path Folder = OwnFolder ? TemporaryFolder() : fs::path(Arguments[1]);
+        fs::create_directories(Folder);
         const fs::path Archive = Folder / "bench.dat";
         const fs::path Output = Folder / "out";
 
-        std::printf("making %.1f MiB of data into %s ...\n", static_cast<double>(Total) / (1 << 20),
-                    Archive.c_str());
+        std::printf("making %s archive of up to %.1f MiB in %s ...\n", Mode.c_str() + 2,
+                    static_cast<double>(Total) / (1 << 20), Archive.string().c_str());
         std::fflush(stdout);
-        const std::vector<Entry> Entries = MakeArchive(Archive, Total);
-        std::printf("archive: %zu files, %.1f MiB compressed at zlib level %d\n", Entries.size(),
-                    static_cast<double>(fs::file_size(Archive)) / (1 << 20), Level);
+        const std::vector<Entry> Entries = Mode == "--files"   ? PackFiles(Archive, Source, Total)
+                                           : Mode == "--large" ? MakeArchive(Archive, Total, 12, 14)
+                                           : Mode == "--small" ? MakeArchive(Archive, Total, 0, 6)
+                                                               : MakeArchive(Archive, Total, 0, 14);
+        std::uint64_t Bytes = 0;
+        for (const Entry& E : Entries)
+            Bytes += static_cast<std::uint64_t>(E.Size);
+        std::printf("archive: %zu files, %.1f MiB, %.1f MiB compressed\n", Entries.size(),
+                    static_cast<double>(Bytes) / (1 << 20),
+                    static_cast<double>(fs::file_size(Archive)) / (1 << 20));
 
         const auto Fresh = [&] {
             fs::remove_all(Output);
@@ -227,11 +334,11 @@ int main(int argc, char** argv) {
         Measurement Peak{0, 0, 0, 0};
         for (int Round = 0; Round < Rounds; ++Round) {
             Fresh();
-            const Measurement P = InChild([&] { PlainInflate(Archive, Entries, Output); });
+            const Measurement P = Measure([&] { PlainInflate(Archive, Entries, Output); });
             PlainSeconds = std::min(PlainSeconds, P.Seconds);
             PlainCpu = std::min(PlainCpu, P.CpuSeconds);
             Fresh();
-            const Measurement E = InChild([&] { ExtractArchive(Archive.string(), Output.string()); });
+            const Measurement E = Measure([&] { ExtractArchive(Archive.string(), Output.string()); });
             ExtractSeconds = std::min(ExtractSeconds, E.Seconds);
             ExtractCpu = std::min(ExtractCpu, E.CpuSeconds);
             if (E.PeakKiB - E.StartKiB > Peak.PeakKiB - Peak.StartKiB)
@@ -239,7 +346,7 @@ int main(int argc, char** argv) {
         }
         fs::remove_all(Output);
 
-        const double MiB = static_cast<double>(Total) / (1 << 20);
+        const double MiB = static_cast<double>(Bytes) / (1 << 20);
         // CPU time is shown too: it is steadier than wall time on a busy machine.
         std::printf("                    wall time     CPU time  (best of %d, MiB of output per second)\n",
                     Rounds);
@@ -249,7 +356,7 @@ int main(int argc, char** argv) {
                     PlainCpu / ExtractCpu);
         std::printf("peak memory of ExtractArchive: %ld KiB above the process at start (VmHWM %ld KiB)\n",
                     Peak.PeakKiB - Peak.StartKiB, Peak.PeakKiB);
-        if (argc <= 2)
+        if (OwnFolder)
             fs::remove_all(Folder);
         return 0;
     } catch (const std::exception& Error) {

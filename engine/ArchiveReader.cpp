@@ -4,17 +4,24 @@
 #include "ArchiveNames.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
-ArchiveReader::ArchiveReader(const std::string& ArchivePath)
-    : Path_(ArchivePath), File_(std::fopen(ArchivePath.c_str(), "rb")) {
+ArchiveReader::ArchiveReader(const std::string& ArchivePath, std::int32_t WholeEntryLimit)
+    : Path_(ArchivePath), WholeEntryLimit_(WholeEntryLimit), File_(std::fopen(ArchivePath.c_str(), "rb")) {
     if (!File_)
         throw EArchiveError(FileErrorMessage("Cannot open file", ArchivePath));
-    Input_.resize(InputBlockSize);
-    Window_.resize(OutputChunkSize);
-    if (inflateBackInit(&Stream_, 15, Window_.data()) != Z_OK)
+    // The reader keeps its own read-ahead.
+    std::setvbuf(File_.get(), nullptr, _IONBF, 0);
+    Ahead_ = AllocateLargeBuffer(InputBlockSize);
+    AheadCapacity_ = InputBlockSize;
+    Window_ = AllocateLargeBuffer(OutputChunkSize);
+    if (inflateBackInit(&Stream_, 15, Window_.get()) != Z_OK)
         throw EArchiveError("Error");
     Inflater_.reset(&Stream_);
+    Decompressor_.reset(libdeflate_alloc_decompressor());
+    if (!Decompressor_)
+        throw EArchiveError("Error");
     Reading_ = "its entry count";
     EntriesLeft_ = std::max(ReadInt32(), 0);
 }
@@ -48,6 +55,36 @@ void ArchiveReader::ReadData(const Sink& Consume) {
         return;
     DataPending_ = false;
     Reading_ = "\"" + Current_.Name + "\"";
+    if (Current_.Size <= WholeEntryLimit_ && InflateWhole(Consume))
+        return;
+    InflateStreaming(Consume);
+}
+
+// The stream is handed whole to libdeflate, with all the archive that its longest zlib encoding could
+// take. Only a stream that inflates to exactly its size, checksum included, is taken; otherwise nothing
+// is consumed, and the streaming path reads the entry again and reports what is wrong with it.
+bool ArchiveReader::InflateWhole(const Sink& Consume) {
+    const std::size_t Size = static_cast<std::size_t>(Current_.Size);
+    const std::size_t Available = Fill(compressBound(static_cast<uLong>(Size)));
+    // Allocated once at its largest: the system provides its pages only as they are first written, and
+    // one buffer reused beats a new one, with fresh pages, for each larger entry.
+    if (!Output_) {
+        OutputCapacity_ = static_cast<std::size_t>(std::max(WholeEntryLimit_, 1));
+        Output_ = AllocateLargeBuffer(OutputCapacity_);
+    }
+    std::size_t Used = 0, Inflated = 0;
+    const libdeflate_result Result = libdeflate_zlib_decompress_ex(
+        Decompressor_.get(), Ahead_.get() + AheadBegin_, Available, Output_.get(), Size, &Used, &Inflated);
+    if (Result != LIBDEFLATE_SUCCESS || Inflated != Size)
+        return false;
+    AheadBegin_ += Used;
+    Position_ += static_cast<std::int64_t>(Used);
+    if (Size > 0)
+        Consume(Output_.get(), Size);
+    return true;
+}
+
+void ArchiveReader::InflateStreaming(const Sink& Consume) {
     ReadZlibHeader();
     Consume_ = &Consume;
     Remaining_ = Current_.Size;
@@ -64,19 +101,50 @@ void ArchiveReader::ReadData(const Sink& Consume) {
     if (Result != Z_STREAM_END)
         ThrowDamaged(Stream_.msg ? Stream_.msg : "invalid deflate data");
     CheckAdlerTrailer();
-    if (Stream_.avail_in > 0 && !SeekRelative(File_.get(), -static_cast<std::int64_t>(Stream_.avail_in)))
-        throw EArchiveError("Stream read error");
+    // What inflate was handed beyond the stream is the end of the buffer's last hand-out.
+    AheadBegin_ = AheadEnd_ - Stream_.avail_in;
     Position_ -= Stream_.avail_in;
     Stream_.avail_in = 0;
 }
 
+// Makes at least Wanted unconsumed bytes contiguous in the buffer, or all that is left of the archive;
+// returns how many there are. The buffer grows only as far as Wanted.
+std::size_t ArchiveReader::Fill(std::size_t Wanted) {
+    const std::size_t Kept = AheadEnd_ - AheadBegin_;
+    if (Kept >= Wanted)
+        return Kept;
+    if (Wanted > AheadCapacity_) {
+        // Straight to the largest a whole entry may need, for the same reason as the output buffer.
+        const std::size_t Capacity =
+            std::max<std::size_t>(Wanted, compressBound(static_cast<uLong>(std::max(WholeEntryLimit_, 0))));
+        auto Larger = AllocateLargeBuffer(Capacity);
+        std::memcpy(Larger.get(), Ahead_.get() + AheadBegin_, Kept);
+        Ahead_ = std::move(Larger);
+        AheadCapacity_ = Capacity;
+    } else if (AheadBegin_ > 0) {
+        std::memmove(Ahead_.get(), Ahead_.get() + AheadBegin_, Kept);
+    }
+    AheadBegin_ = 0;
+    AheadEnd_ = Kept;
+    while (AheadEnd_ < Wanted) {
+        const std::size_t Read =
+            std::fread(Ahead_.get() + AheadEnd_, 1, AheadCapacity_ - AheadEnd_, File_.get());
+        if (Read == 0)
+            break;
+        AheadEnd_ += Read;
+    }
+    return AheadEnd_ - AheadBegin_;
+}
+
 // inflateBack is C: the callbacks report failures through their results, never by throwing.
+// Hands out all that is buffered, reading more first when nothing is.
 unsigned ArchiveReader::Pull(void* Self, z_const unsigned char** Data) {
     auto& Reader = *static_cast<ArchiveReader*>(Self);
-    *Data = Reader.Input_.data();
-    const std::size_t Read = std::fread(Reader.Input_.data(), 1, Reader.Input_.size(), Reader.File_.get());
-    Reader.Position_ += static_cast<std::int64_t>(Read);
-    return static_cast<unsigned>(Read);
+    const std::size_t Handed = Reader.Fill(1);
+    *Data = Reader.Ahead_.get() + Reader.AheadBegin_;
+    Reader.AheadBegin_ = Reader.AheadEnd_;
+    Reader.Position_ += static_cast<std::int64_t>(Handed);
+    return static_cast<unsigned>(Handed);
 }
 
 int ArchiveReader::Push(void* Self, unsigned char* Data, unsigned Length) {
@@ -134,8 +202,12 @@ std::int32_t ArchiveReader::ReadInt32() {
 }
 
 void ArchiveReader::ReadBytes(void* Buffer, std::size_t Length) {
-    if (Length > 0 && std::fread(Buffer, 1, Length, File_.get()) != Length)
+    if (Length == 0)
+        return;
+    if (Fill(Length) < Length)
         ThrowTruncated();
+    std::memcpy(Buffer, Ahead_.get() + AheadBegin_, Length);
+    AheadBegin_ += Length;
     Position_ += static_cast<std::int64_t>(Length);
 }
 

@@ -1,35 +1,43 @@
 #pragma once
 
+#include "LargeBuffer.h"
 #include "StdioFile.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 struct ArchiveEntry {
     std::string Name;
     std::int32_t Size = 0;
 };
 
-// Reads a payload archive front to back in one pass and in constant memory. Each entry's data is one
-// zlib stream; it is inflated to its end so that its Adler-32 trailer is checked, and the input read
-// ahead beyond it is given back so the next header starts right after the trailer.
-// The deflate data goes through inflateBack, which writes straight into its 32 KiB window and hands
-// that out, instead of inflate, which copies every output chunk into its window once more.
+// Reads a payload archive front to back in one pass and in bounded memory. Each entry's data is one
+// zlib stream, inflated to its end so that its Adler-32 trailer is checked; what was read ahead beyond it
+// stays in the reader's buffer for the next header.
+// An entry of at most WholeEntryLimit bytes is inflated in one call by libdeflate, from the buffer into
+// an output buffer of its size (about twice as fast as zlib). Larger entries, and any entry libdeflate
+// does not take whole (damaged, cut short, of another size than stated), go through zlib's inflateBack,
+// which writes straight into its 32 KiB window and hands that out; so every fault is found and reported
+// by the same code, whichever path an entry would take. The buffers are reused and never exceed about
+// twice WholeEntryLimit.
 class ArchiveReader {
   public:
     static constexpr std::size_t InputBlockSize = 65536;
     static constexpr std::size_t OutputChunkSize = 32768; // the inflate window; at most 61,440 bytes
     static constexpr std::int32_t MaxNameLength = 32767;
+    static constexpr std::int32_t DefaultWholeEntryLimit = 16 << 20;
 
     using Sink = std::function<void(const unsigned char* Data, std::size_t Length)>;
 
-    explicit ArchiveReader(const std::string& ArchivePath);
+    explicit ArchiveReader(const std::string& ArchivePath,
+                           std::int32_t WholeEntryLimit = DefaultWholeEntryLimit);
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
@@ -37,11 +45,11 @@ class ArchiveReader {
     // not read is checked and skipped first.
     bool Next(ArchiveEntry& Entry);
 
-    // Inflates the current entry's stream, handing its Size bytes to Consume in chunks.
+    // Inflates the current entry's stream, handing its Size bytes to Consume in one call or in chunks.
     void ReadData(const Sink& Consume);
 
-    // Where the reader is in the archive, read-ahead included: it may step back a little after a stream.
-    // Counted as the reader goes, so that asking costs nothing.
+    // How far the archive is consumed; during a stream, all that inflate was handed, so it may step back
+    // a little after the stream. Counted as the reader goes, so that asking costs nothing.
     std::int64_t Position() const { return Position_; }
 
   private:
@@ -50,7 +58,15 @@ class ArchiveReader {
         static Handle invalid() noexcept { return nullptr; }
         static void close(Handle Stream) noexcept { inflateBackEnd(Stream); }
     };
+    struct DecompressorTraits {
+        using Handle = libdeflate_decompressor*;
+        static Handle invalid() noexcept { return nullptr; }
+        static void close(Handle Decompressor) noexcept { libdeflate_free_decompressor(Decompressor); }
+    };
 
+    bool InflateWhole(const Sink& Consume);
+    void InflateStreaming(const Sink& Consume);
+    std::size_t Fill(std::size_t Wanted);
     static unsigned Pull(void* Self, z_const unsigned char** Data);
     static int Push(void* Self, unsigned char* Data, unsigned Length);
     void ReadZlibHeader();
@@ -64,11 +80,19 @@ class ArchiveReader {
     [[noreturn]] void ThrowCorrupt(const std::string& Detail) const;
 
     std::string Path_;
+    std::int32_t WholeEntryLimit_;
     UniqueFile File_;
     z_stream Stream_{};
     UniqueHandle<InflateTraits> Inflater_;
-    std::vector<unsigned char> Input_;
-    std::vector<unsigned char> Window_;
+    UniqueHandle<DecompressorTraits> Decompressor_;
+    // Read from the archive and not yet consumed: [AheadBegin_, AheadEnd_) of Ahead_.
+    LargeBuffer Ahead_;
+    std::size_t AheadCapacity_ = 0;
+    std::size_t AheadBegin_ = 0;
+    std::size_t AheadEnd_ = 0;
+    LargeBuffer Window_;
+    LargeBuffer Output_;
+    std::size_t OutputCapacity_ = 0;
     std::int64_t Position_ = 0;
     std::int32_t EntriesLeft_ = 0;
     std::int32_t EntryNumber_ = 0;

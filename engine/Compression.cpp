@@ -16,9 +16,9 @@ std::string WithTrailingDelimiter(const std::string& Folder) {
 } // namespace
 
 void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder,
-                    const TExtractProgress& Progress) {
+                    const TExtractProgress& Progress, std::int32_t WholeEntryLimit) {
     const std::string Prefix = WithTrailingDelimiter(TargetFolder);
-    ArchiveReader Reader(ArchivePath);
+    ArchiveReader Reader(ArchivePath, WholeEntryLimit);
     ArchiveEntry Entry;
     // The reader gives back its read-ahead after each stream; what is reported never goes back.
     std::int64_t Consumed = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchiveError.h"
+#include "ArchiveReader.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,8 @@ using TExtractProgress = std::function<void(std::int64_t Consumed, const std::st
 // creating or overwriting the files. No folders are created: a sub-folder named by an entry must exist.
 // Each file takes its place only once its data is whole and checked, so a damaged archive leaves no
 // partial file and never replaces an existing one. Throws EArchiveError; files written before the
-// failure stay.
+// failure stay. Entries up to WholeEntryLimit bytes are inflated whole in memory (the tests also run
+// every case through the streaming path alone, with a limit below zero).
 void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder,
-                    const TExtractProgress& Progress = nullptr);
+                    const TExtractProgress& Progress = nullptr,
+                    std::int32_t WholeEntryLimit = ArchiveReader::DefaultWholeEntryLimit);

@@ -39,6 +39,12 @@ std::FILE* CreateNew(const std::string& Path) {
 } // namespace
 
 PendingFile::PendingFile(std::string Target) : Target_(std::move(Target)) {
+    // Most targets are new: one file operation instead of a create and a rename.
+    File_.reset(CreateNew(Target_));
+    if (File_)
+        Temporary_ = Target_;
+    else if (errno != EEXIST)
+        throw EArchiveError(FileErrorMessage("Cannot create file", Target_));
     // A short name in the target's own folder: no longer than the names the run checks against the
     // path limit, and moved into place without copying.
     const std::size_t Slash = Target_.find_last_of(PathSeparators);
@@ -63,7 +69,7 @@ PendingFile::~PendingFile() {
 void PendingFile::Commit() {
     if (std::fclose(File_.release()) != 0)
         throw EArchiveError("Stream write error");
-    if (!ReplaceWith(Temporary_, Target_))
+    if (Temporary_ != Target_ && !ReplaceWith(Temporary_, Target_))
         throw EArchiveError(FileErrorMessage("Cannot create file", Target_));
     Temporary_.clear();
 }

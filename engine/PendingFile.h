@@ -4,9 +4,10 @@
 
 #include <string>
 
-// A file written under a temporary name (~qvN.tmp) beside its target, which takes the target's place only
-// when committed: until then an existing file of that name stays as it was, and a file never committed is
-// removed. Throws EArchiveError naming the target.
+// A file that becomes its target only when committed: a file never committed is removed, and an existing
+// file of the target's name stays as it was until then. A new target is written in place (created
+// exclusively, so it is ours to remove); an existing one is replaced by a file written under a temporary
+// name (~qvN.tmp) beside it. Throws EArchiveError naming the target.
 class PendingFile {
   public:
     explicit PendingFile(std::string Target);
@@ -19,7 +20,7 @@ class PendingFile {
 
   private:
     std::string Target_;
-    std::string Temporary_;
+    std::string Temporary_; // what is removed unless committed: the target itself when it is new
     UniqueFile File_;
 };
 

@@ -14,14 +14,6 @@ struct StdioFileTraits {
 using UniqueFile = UniqueHandle<StdioFileTraits>;
 
 // Positions are 64-bit so that archives above 2 GiB work on every platform.
-inline bool SeekRelative(std::FILE* File, std::int64_t Offset) {
-#ifdef _WIN32
-    return _fseeki64(File, Offset, SEEK_CUR) == 0;
-#else
-    return fseeko(File, static_cast<off_t>(Offset), SEEK_CUR) == 0;
-#endif
-}
-
 inline std::int64_t TellPosition(std::FILE* File) {
 #ifdef _WIN32
     return _ftelli64(File);

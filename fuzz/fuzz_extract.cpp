@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to ExtractArchive as an archive. Besides what the sanitizers catch, it aborts when
-// an error other than the archive's own escapes, or when anything appears outside the target folder.
+// an error other than the archive's own escapes, when anything appears outside the target folder, or
+// when reading entries whole and streaming them end differently.
 
 #include "Compression.h"
 #include "StdioFile.h"
@@ -8,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -47,25 +51,57 @@ bool IsAllowed(const Workspace& W, const fs::path& Path) {
     return Relative.empty() || *Relative.begin() != "..";
 }
 
+struct Outcome {
+    std::string Message;
+    std::map<std::string, std::string> Files;
+};
+
+std::string Contents(const fs::path& Path) {
+    std::ifstream Stream(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(Stream), {});
+}
+
+Outcome Extract(const Workspace& W, std::int32_t WholeEntryLimit) {
+    fs::remove_all(W.Target);
+    // A sub-folder, so that entries naming it get written.
+    fs::create_directories(W.Target / "sub");
+    Outcome Result;
+    try {
+        ExtractArchive(W.Archive.string(), W.Target.string(), nullptr, WholeEntryLimit);
+    } catch (const EArchiveError& Error) {
+        Result.Message = Error.what();
+    }
+    for (const fs::directory_entry& Item : fs::recursive_directory_iterator(W.Root)) {
+        if (Item.is_directory())
+            continue;
+        if (!IsAllowed(W, Item.path())) {
+            std::fprintf(stderr, "written outside the target: %s\n", Item.path().string().c_str());
+            std::abort();
+        }
+        if (Item.path() != W.Archive)
+            Result.Files[Item.path().string()] = Contents(Item.path());
+    }
+    return Result;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     Workspace& W = Space();
-    fs::remove_all(W.Target);
-    // A sub-folder, so that entries naming it get written.
-    fs::create_directories(W.Target / "sub");
     {
         UniqueFile Archive(std::fopen(W.Archive.string().c_str(), "wb"));
         if (!Archive || std::fwrite(Data, 1, Size, Archive.get()) != Size)
             std::abort();
     }
-    try {
-        ExtractArchive(W.Archive.string(), W.Target.string());
-    } catch (const EArchiveError&) {
-    }
-    for (const fs::directory_entry& Item : fs::recursive_directory_iterator(W.Root)) {
-        if (!Item.is_directory() && !IsAllowed(W, Item.path())) {
-            std::fprintf(stderr, "written outside the target: %s\n", Item.path().string().c_str());
+    // Entries inflated whole, streamed, and both in one archive must end the same way.
+    Outcome First;
+    for (const std::int32_t Limit : {ArchiveReader::DefaultWholeEntryLimit, -1, 64}) {
+        const Outcome Now = Extract(W, Limit);
+        if (Limit == ArchiveReader::DefaultWholeEntryLimit) {
+            First = Now;
+        } else if (Now.Message != First.Message || Now.Files != First.Files) {
+            std::fprintf(stderr, "with entries inflated whole up to %d bytes: \"%s\" instead of \"%s\"\n",
+                         static_cast<int>(Limit), Now.Message.c_str(), First.Message.c_str());
             std::abort();
         }
     }

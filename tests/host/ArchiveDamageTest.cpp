@@ -104,11 +104,33 @@ bool IsExtractionMessage(const std::string& Message) {
     return false;
 }
 
+// Entries inflated whole in memory, one by one in a stream, and both in one archive (a.txt is the
+// only entry above 40 bytes): every case must end the same way whichever way its entries are read.
+const std::int32_t WholeEntryLimits[] = {ArchiveReader::DefaultWholeEntryLimit, -1, 40};
+
 class ArchiveDamageTest : public testing::Test {
   protected:
-    // Extracts Bytes into a fresh target; on failure checks the message. Returns the message.
-    // The target holds an earlier version of every file, which only a whole file may replace.
+    // Extracts Bytes into a fresh target once per way of reading; on failure checks the message.
+    // Returns the message. The target holds an earlier version of every file, which only a whole file
+    // may replace.
     std::string Run(const std::string& Bytes) {
+        std::string First;
+        FileMap FirstFiles;
+        for (const std::int32_t Limit : WholeEntryLimits) {
+            SCOPED_TRACE("entries inflated whole up to " + std::to_string(Limit) + " bytes");
+            const std::string Message = RunOnce(Bytes, Limit);
+            if (Limit == WholeEntryLimits[0]) {
+                First = Message;
+                FirstFiles = FilesBelow(Target);
+            } else {
+                EXPECT_EQ(Message, First);
+                EXPECT_EQ(FilesBelow(Target), FirstFiles);
+            }
+        }
+        return First;
+    }
+
+    std::string RunOnce(const std::string& Bytes, std::int32_t WholeEntryLimit) {
         fs::remove_all(Target);
         fs::create_directories(Target / ".n");
         for (const auto& [Name, Data] : Earlier())
@@ -116,7 +138,7 @@ class ArchiveDamageTest : public testing::Test {
         WriteFile(Archive, Bytes);
         std::string Message;
         try {
-            ExtractArchive(Archive.string(), Target.string());
+            ExtractArchive(Archive.string(), Target.string(), nullptr, WholeEntryLimit);
         } catch (const EArchiveError& Error) {
             Message = Error.what();
             EXPECT_TRUE(IsExtractionMessage(Message)) << Message;

@@ -36,20 +36,29 @@ TEST(PayloadWriterTest, ReaderListsWhatTheWriterWrote) {
         Writer.Add(File.Name, static_cast<std::int32_t>(File.Data.size()), SourceOf(File.Data));
     Writer.Finish();
 
-    ArchiveReader Reader(Path);
-    ArchiveEntry Entry;
-    for (const TestFile& File : Files) {
-        ASSERT_TRUE(Reader.Next(Entry));
-        EXPECT_EQ(Entry.Name, File.Name);
-        EXPECT_EQ(Entry.Size, static_cast<std::int32_t>(File.Data.size()));
-        std::string Data;
-        Reader.ReadData([&](const unsigned char* Chunk, std::size_t Length) {
-            EXPECT_LE(Length, ArchiveReader::OutputChunkSize);
-            Data.append(reinterpret_cast<const char*>(Chunk), Length);
-        });
-        EXPECT_EQ(Data, File.Data);
+    // Whole entries in one call; streamed ones in chunks of at most the inflate window.
+    for (const std::int32_t Limit : {ArchiveReader::DefaultWholeEntryLimit, -1}) {
+        SCOPED_TRACE(Limit);
+        ArchiveReader Reader(Path, Limit);
+        ArchiveEntry Entry;
+        for (const TestFile& File : Files) {
+            ASSERT_TRUE(Reader.Next(Entry));
+            EXPECT_EQ(Entry.Name, File.Name);
+            EXPECT_EQ(Entry.Size, static_cast<std::int32_t>(File.Data.size()));
+            std::string Data;
+            int Calls = 0;
+            Reader.ReadData([&](const unsigned char* Chunk, std::size_t Length) {
+                EXPECT_LE(Length, Limit < 0 ? ArchiveReader::OutputChunkSize : File.Data.size());
+                Data.append(reinterpret_cast<const char*>(Chunk), Length);
+                ++Calls;
+            });
+            EXPECT_EQ(Data, File.Data);
+            if (Limit >= 0) {
+                EXPECT_EQ(Calls, File.Data.empty() ? 0 : 1);
+            }
+        }
+        EXPECT_FALSE(Reader.Next(Entry));
     }
-    EXPECT_FALSE(Reader.Next(Entry));
 }
 
 TEST(PayloadWriterTest, SkippedEntriesAreStillChecked) {
