@@ -101,14 +101,14 @@ void ArchiveReader::InflateStreaming(const Sink& Consume) {
     if (Result != Z_STREAM_END)
         ThrowDamaged(Stream_.msg ? Stream_.msg : "invalid deflate data");
     CheckAdlerTrailer();
-    // What inflate was handed beyond the stream is the end of the buffer's last hand-out.
-    AheadBegin_ = AheadEnd_ - Stream_.avail_in;
+    // What inflate was handed beyond the stream is the end of the last hand-out, just before AheadBegin_.
+    AheadBegin_ -= Stream_.avail_in;
     Position_ -= Stream_.avail_in;
     Stream_.avail_in = 0;
 }
 
-// Makes at least Wanted unconsumed bytes contiguous in the buffer, or all that is left of the archive;
-// returns how many there are. The buffer grows only as far as Wanted.
+// Makes at least Wanted unconsumed bytes contiguous in the buffer, or all that is left of the archive,
+// reading as much as the buffer holds; returns how many there are.
 std::size_t ArchiveReader::Fill(std::size_t Wanted) {
     const std::size_t Kept = AheadEnd_ - AheadBegin_;
     if (Kept >= Wanted)
@@ -137,12 +137,13 @@ std::size_t ArchiveReader::Fill(std::size_t Wanted) {
 }
 
 // inflateBack is C: the callbacks report failures through their results, never by throwing.
-// Hands out all that is buffered, reading more first when nothing is.
+// Hands out the next block of what is buffered, reading more first when nothing is. Blocks keep the
+// reported position close to what inflate has really used.
 unsigned ArchiveReader::Pull(void* Self, z_const unsigned char** Data) {
     auto& Reader = *static_cast<ArchiveReader*>(Self);
-    const std::size_t Handed = Reader.Fill(1);
+    const std::size_t Handed = std::min(Reader.Fill(1), InputBlockSize);
     *Data = Reader.Ahead_.get() + Reader.AheadBegin_;
-    Reader.AheadBegin_ = Reader.AheadEnd_;
+    Reader.AheadBegin_ += Handed;
     Reader.Position_ += static_cast<std::int64_t>(Handed);
     return static_cast<unsigned>(Handed);
 }

@@ -44,15 +44,7 @@ echo "probes: the planted DLLs load beside a program without the restriction, an
 
 dist_extras=("$planted"/*.dll)
 begin planted
-gui_click 243 312 welcome
-gui_window "Quorvel Setup" 640 510
-gui_click 340 495 license
-gui_click 441 455 accepted
-gui_click 340 495 destination
-gui_click 340 495 start-menu
-gui_click 340 495 tasks
-gui_click 243 352 no-music
-gui_click 340 495 ready
+to_ready_page
 install_and_finish
 end
 program="$prefix/drive_c/Program Files/Braxhollow/Quorvel"

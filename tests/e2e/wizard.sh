@@ -135,15 +135,7 @@ status_ink() { # PICTURE
 }
 
 begin large-payload "$work/large.dat"
-gui_click 243 312 welcome
-gui_window "Quorvel Setup" 640 510
-gui_click 340 495 license
-gui_click 441 455 accepted
-gui_click 340 495 destination
-gui_click 340 495 start-menu
-gui_click 340 495 tasks
-gui_click 243 352 no-music
-gui_click 340 495 ready
+to_ready_page
 xdotool mousemove "$((gui_left + 340))" "$((gui_top + 495))" click 1 # Install
 partly="" last=-1 seen=0 deadline=$((SECONDS + 120))
 while [ $SECONDS -lt $deadline ]; do

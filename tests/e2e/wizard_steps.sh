@@ -5,6 +5,19 @@
 # Files copied into each run's copy of the distribution, beside setup.exe.
 dist_extras=()
 
+# From the splash to the ready page with the default folder and group, and without the music.
+to_ready_page() {
+  gui_click 243 312 welcome # INSTALL!
+  gui_window "Quorvel Setup" 640 510
+  gui_click 340 495 license # Next >
+  gui_click 441 455 accepted # I accept
+  gui_click 340 495 destination
+  gui_click 340 495 start-menu
+  gui_click 340 495 tasks
+  gui_click 243 352 no-music
+  gui_click 340 495 ready
+}
+
 # Install, then wait for the finish page's enabled "Finish" before pressing it.
 install_and_finish() {
   gui_click 340 495 installing # Install
