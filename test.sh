@@ -22,7 +22,8 @@ ctest --test-dir build -j "$jobs" --output-on-failure || status=$?
 # Every test prefix's wineserver has been stopped by its fixture; one still running would outlive the run.
 left=""
 for pid in $(pgrep -x 'wineserver(64)?' || true); do
-  prefix=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
+  # A server that ended meanwhile has no environment left to read.
+  prefix=$({ tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | sed -n 's/^WINEPREFIX=//p') || true
   case "$prefix" in
   "$PWD"/build/*/demo-wine/*) ;;
   "$PWD"/build/*)

@@ -15,8 +15,8 @@ struct Report {
     bool pageShown, backEnabled, nextEnabled;
 };
 
-// The wizard on the ready page, with archives large enough for many progress reports, and every
-// report recorded before the window's own handler sees it.
+// The wizard on the ready page, with archives of three files, and every progress report recorded before
+// the window's own handler sees it.
 class InstallingPageTest : public WizardTest {
   protected:
     std::vector<Report> reports;
@@ -74,7 +74,18 @@ TEST_F(InstallingPageTest, ProgressRisesToTheTotalOnTheInstallingPageWithBothBut
     ASSERT_EQ(frame->PageIndex, 6);
     Click(frame->TBHomepage);
     EXPECT_EQ(frame->PageIndex, 8);
-    ASSERT_GT(reports.size(), 20u) << "one report per chunk of data";
+    // Each file is reported before and after its data (a file of up to 16 MiB is inflated in one go),
+    // then each later step.
+    std::vector<std::string> names;
+    bool partly = false;
+    for (const Report& report : reports) {
+        if (names.empty() || names.back() != report.status)
+            names.push_back(report.status);
+        partly = partly || (report.done > 0 && report.done < report.total);
+    }
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+              (std::vector<std::string>{"Quorvel.exe", "readme.txt", "Uninstaller.exe"}));
+    EXPECT_TRUE(partly) << "the bar is seen partly filled";
     std::int64_t last = 0;
     for (const Report& report : reports) {
         EXPECT_EQ(report.total, ArchivesSize());
