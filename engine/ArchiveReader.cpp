@@ -68,10 +68,8 @@ bool ArchiveReader::InflateWhole(const Sink& Consume) {
     const std::size_t Available = Fill(compressBound(static_cast<uLong>(Size)));
     // Allocated once at its largest: the system provides its pages only as they are first written, and
     // one buffer reused beats a new one, with fresh pages, for each larger entry.
-    if (!Output_) {
-        OutputCapacity_ = static_cast<std::size_t>(std::max(WholeEntryLimit_, 1));
-        Output_ = AllocateLargeBuffer(OutputCapacity_);
-    }
+    if (!Output_)
+        Output_ = AllocateLargeBuffer(static_cast<std::size_t>(std::max(WholeEntryLimit_, 1)));
     std::size_t Used = 0, Inflated = 0;
     const libdeflate_result Result = libdeflate_zlib_decompress_ex(
         Decompressor_.get(), Ahead_.get() + AheadBegin_, Available, Output_.get(), Size, &Used, &Inflated);

@@ -92,7 +92,6 @@ class ArchiveReader {
     std::size_t AheadEnd_ = 0;
     LargeBuffer Window_;
     LargeBuffer Output_;
-    std::size_t OutputCapacity_ = 0;
     std::int64_t Position_ = 0;
     std::int32_t EntriesLeft_ = 0;
     std::int32_t EntryNumber_ = 0;

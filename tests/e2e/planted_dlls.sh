@@ -23,12 +23,12 @@ dlls=("${names[@]/%/.dll}")
 # The markers left by planted DLLs that were loaded, each naming the program that loaded it.
 markers() { find "$@" -name '*.dll.loaded' -printf '%p: ' -exec iconv -f UTF-16LE -t UTF-8 {} \; 2>/dev/null; }
 
+probes=$work/probes
 "$run" --stop
 rm -rf "$prefix" "$root/home" "$root/drive_d" "$work"
-mkdir -p "$work/probes"
+mkdir -p "$probes"
 "$run" --start
-cp "$planted"/*.dll "$probe" "$importer" "$work/probes/"
-probes=$work/probes
+cp "$planted"/*.dll "$probe" "$importer" "$probes/"
 
 (cd "$probes" && "$run" "$(basename "$probe")" "${dlls[@]}")
 for dll in "${dlls[@]}"; do

@@ -7,6 +7,23 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = TProgressPacer::Clock;
 
+// A run of Length with a report every millisecond, where a pass that updates the page costs UpdateCost
+// and one that only pumps costs PumpCost; returns how many passes updated the page.
+int UpdatesDuring(Clock::duration Length, Clock::duration UpdateCost, Clock::duration PumpCost) {
+    Clock::time_point now{};
+    TProgressPacer pacer;
+    pacer.Start(now);
+    int updates = 0;
+    for (; now < Clock::time_point{} + Length; now += 1ms) {
+        if (!pacer.PumpDue(now))
+            continue;
+        const bool update = pacer.UpdateDue(now);
+        updates += update;
+        pacer.Pumped(now, now + (update ? UpdateCost : PumpCost), update);
+    }
+    return updates;
+}
+
 TEST(ProgressPacerTest, PumpsAboutThirtyTimesASecond) {
     const Clock::time_point start{};
     TProgressPacer pacer;
@@ -28,18 +45,7 @@ TEST(ProgressPacerTest, CostlyUpdatesWaitForTheirShareOfTheRun) {
 }
 
 TEST(ProgressPacerTest, SlowUpdatesStillComeOnceASecond) {
-    Clock::time_point now{};
-    TProgressPacer pacer;
-    pacer.Start(now);
-    int updates = 0;
-    for (int i = 0; i < 3000; ++i, now += 1ms) {
-        if (!pacer.PumpDue(now))
-            continue;
-        const bool update = pacer.UpdateDue(now);
-        updates += update;
-        pacer.Pumped(now, now + (update ? 50ms : 1ms), update);
-    }
-    EXPECT_EQ(updates, 3) << "at 0 s and about 1 and 2 s";
+    EXPECT_EQ(UpdatesDuring(3000ms, 50ms, 1ms), 3) << "at 0 s and about 1 and 2 s";
 }
 
 TEST(ProgressPacerTest, PassesWithoutAChangeCostTheShareNothing) {
@@ -54,18 +60,7 @@ TEST(ProgressPacerTest, PassesWithoutAChangeCostTheShareNothing) {
 }
 
 TEST(ProgressPacerTest, CheapUpdatesFollowEveryPump) {
-    Clock::time_point now{};
-    TProgressPacer pacer;
-    pacer.Start(now);
-    int updates = 0;
-    for (int i = 0; i < 300; ++i, now += 1ms) {
-        if (!pacer.PumpDue(now))
-            continue;
-        const bool update = pacer.UpdateDue(now);
-        updates += update;
-        pacer.Pumped(now, now + 100us, update);
-    }
-    EXPECT_EQ(updates, 9) << "at 0, 34, 68, ... 272 ms";
+    EXPECT_EQ(UpdatesDuring(300ms, 100us, 100us), 9) << "at 0, 34, 68, ... 272 ms";
 }
 
 TEST(ProgressPacerTest, AStartForgetsTheLastRun) {
