@@ -21,6 +21,10 @@ gui_fail() {
   exit 1
 }
 
+# A command that fails outside a check ends the script (set -e): say which, and where.
+set -E
+trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
+
 gui_window() { # NAME WIDTH HEIGHT
   local WINDOW X Y WIDTH HEIGHT SCREEN deadline=$((SECONDS + 60))
   gui_id=""

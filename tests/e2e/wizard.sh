@@ -119,7 +119,7 @@ cp "$stage/Setup.dat/Quorvel.exe" "$large/"
 # 2000 files of 48 KiB of text that compresses like real data: many files and enough bytes to inflate.
 head -c 73728000 /dev/urandom | base64 -w 0 |
   split -a 4 -d -b 49152 --additional-suffix=.txt - "$large/data"
-"$host_payload" create "$work/large.dat" -C "$large" -l 6 . 2>/dev/null
+"$host_payload" create "$work/large.dat" -C "$large" -l 6 .
 
 # How much of the installing page's bar is filled, in per cent; "none" without a bar (another page).
 bar_fill() { # PICTURE
