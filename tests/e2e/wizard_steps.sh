@@ -49,8 +49,10 @@ begin() { # NAME [SETUP_DAT]
   [ -z "${2:-}" ] || cp "$2" "$work/$name/dist/Setup.dat"
   [ ${#dist_extras[@]} -eq 0 ] || cp "${dist_extras[@]}" "$work/$name/dist/"
   "$run" --start
-  "$run" reg.exe add 'HKCR\http\shell\open\command' /ve /f \
-    /d "\"$(winpath "$recorder")\" \"$(winpath "$work/$name/opened.txt")\" \"%1\"" >/dev/null
+  local said
+  said=$("$run" reg.exe add 'HKCR\http\shell\open\command' /ve /f \
+    /d "\"$(winpath "$recorder")\" \"$(winpath "$work/$name/opened.txt")\" \"%1\"" 2>&1) ||
+    gui_fail "the recording browser could not be registered: $said"
   GUI_SHOTS=$work/$name/shots
   gui_step=0
   DISPLAY=$("$run" --display)
