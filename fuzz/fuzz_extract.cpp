@@ -93,13 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         if (!Archive || std::fwrite(Data, 1, Size, Archive.get()) != Size)
             std::abort();
     }
-    // Entries inflated whole, streamed, and both in one archive must end the same way.
-    Outcome First;
-    for (const std::int32_t Limit : {ArchiveReader::DefaultWholeEntryLimit, -1, 64}) {
+    // Entries streamed, and both ways in one archive, must end as with entries inflated whole.
+    const Outcome First = Extract(W, ArchiveReader::DefaultWholeEntryLimit);
+    for (const std::int32_t Limit : {-1, 64}) {
         const Outcome Now = Extract(W, Limit);
-        if (Limit == ArchiveReader::DefaultWholeEntryLimit) {
-            First = Now;
-        } else if (Now.Message != First.Message || Now.Files != First.Files) {
+        if (Now.Message != First.Message || Now.Files != First.Files) {
             std::fprintf(stderr, "with entries inflated whole up to %d bytes: \"%s\" instead of \"%s\"\n",
                          static_cast<int>(Limit), Now.Message.c_str(), First.Message.c_str());
             std::abort();

@@ -104,9 +104,9 @@ bool IsExtractionMessage(const std::string& Message) {
     return false;
 }
 
-// Entries inflated whole in memory, one by one in a stream, and both in one archive (a.txt is the
-// only entry above 40 bytes): every case must end the same way whichever way its entries are read.
-const std::int32_t WholeEntryLimits[] = {ArchiveReader::DefaultWholeEntryLimit, -1, 40};
+// Entries streamed one by one, and both ways in one archive (a.txt is the only entry above 40 bytes):
+// every case must end as it does with entries inflated whole in memory.
+const std::int32_t OtherWholeEntryLimits[] = {-1, 40};
 
 class ArchiveDamageTest : public testing::Test {
   protected:
@@ -114,23 +114,18 @@ class ArchiveDamageTest : public testing::Test {
     // Returns the message. The target holds an earlier version of every file, which only a whole file
     // may replace.
     std::string Run(const std::string& Bytes) {
-        std::string First;
-        FileMap FirstFiles;
-        for (const std::int32_t Limit : WholeEntryLimits) {
-            SCOPED_TRACE("entries inflated whole up to " + std::to_string(Limit) + " bytes");
-            const std::string Message = RunOnce(Bytes, Limit);
-            if (Limit == WholeEntryLimits[0]) {
-                First = Message;
-                FirstFiles = FilesBelow(Target);
-            } else {
-                EXPECT_EQ(Message, First);
-                EXPECT_EQ(FilesBelow(Target), FirstFiles);
-            }
+        const std::string First = RunOnce(Bytes, ArchiveReader::DefaultWholeEntryLimit);
+        const FileMap FirstFiles = FilesBelow(Target);
+        for (const std::int32_t Limit : OtherWholeEntryLimits) {
+            SCOPED_TRACE("compared with entries inflated whole up to " + std::to_string(Limit) + " bytes");
+            EXPECT_EQ(RunOnce(Bytes, Limit), First);
+            EXPECT_EQ(FilesBelow(Target), FirstFiles);
         }
         return First;
     }
 
     std::string RunOnce(const std::string& Bytes, std::int32_t WholeEntryLimit) {
+        SCOPED_TRACE("entries inflated whole up to " + std::to_string(WholeEntryLimit) + " bytes");
         fs::remove_all(Target);
         fs::create_directories(Target / ".n");
         for (const auto& [Name, Data] : Earlier())
