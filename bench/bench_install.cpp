@@ -74,17 +74,19 @@ int main(int argc, char** argv) {
     const fs::path work =
         fs::temp_directory_path() / ("quorvel-bench-" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(work / "source");
+    // Setup reads its license beside its own program.
+    const fs::path license = fs::path(GetOwnProgramFolder()) / "license.txt";
     try {
-        std::ofstream(work / "source" / "license.txt") << "Benchmark\r\n";
+        std::ofstream(license) << "Benchmark\r\n";
         MakeArchive(work / "source" / "Setup.dat", mebibytes);
         MakeArchive(work / "source" / "Uninstaller.dat", 4);
-        fs::current_path(work / "source");
 
         Application.Initialize();
         Application.Title = "Quorvel Setup";
         TFrameMain frame;
         frame.Show();
         frame.InstallClick();
+        SourceFolder = (work / "source").string();
         const auto windowHook = OnInstallProgress;
         StartMenuFolder = "Quorvel Benchmark";
         CreateDesktopIcon = PlayMusic = false;
@@ -118,9 +120,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::error_code ignored;
-    fs::current_path(work.parent_path(), ignored);
+    fs::remove(license, ignored);
     fs::remove_all(work, ignored);
     fs::remove_all(GetShellFolder(sfPrograms) + "Quorvel Benchmark", ignored);
-    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel");
+    RemoveUninstallEntry(ProductName, InstallScope);
     return 0;
 }

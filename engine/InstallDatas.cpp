@@ -1,5 +1,6 @@
 #include "InstallDatas.h"
 
+#include "FileError.h"
 #include "InstallAccessories.h"
 #include "Product.h"
 
@@ -21,6 +22,7 @@ std::string Extension;
 std::string SourceFolder;
 std::string LicenseFile;
 std::string CurrentUser;
+TInstallScope InstallScope = TInstallScope::AllUsers;
 
 const char* const MusicPageAddress = Product::MusicPageAddress;
 
@@ -32,12 +34,10 @@ TPicture* PageBackground = nullptr;
 
 namespace {
 
-std::string CurrentDirectory() {
-    DWORD size = GetCurrentDirectoryA(0, nullptr);
-    std::string folder(size, '\0');
-    DWORD length = GetCurrentDirectoryA(size, folder.data());
-    folder.resize(length < size ? length : 0);
-    return folder;
+// A profiles root that names a folder on a drive ("C:\Users\"): not a network root ("\\") or a drive's
+// root, which hold no profiles of their own.
+bool IsFolderOnDrive(const std::string& root) {
+    return root.size() >= 5 && root[1] == ':' && root[2] == '\\' && root[3] != '\\';
 }
 
 TPageButtons Row(const std::string& BackCaption, const std::string& NextCaption, bool BackEnabled,
@@ -61,8 +61,20 @@ std::string GroupNameProblem(const std::string& Name) {
     return {};
 }
 
-std::string SettingsFolderBelow(const std::string& ProfilesRoot) {
-    return ProfilesRoot + "All Users\\Application Data\\" + Product::Maker + "\\" + Product::Name;
+TSettingsPlace DefaultSettingsPlace() {
+    const std::string product = std::string(Product::Maker) + "\\" + Product::Name;
+    if (const std::string profilesRoot = GetProfilesRoot(); IsFolderOnDrive(profilesRoot))
+        return {profilesRoot, profilesRoot + "All Users\\Application Data\\" + product};
+    const std::string shared = GetCommonAppDataFolder();
+    return {shared, shared + product};
+}
+
+std::string SetupFileError(const std::string& Path) {
+    const DWORD error = GetLastError();
+    std::string message = FileErrorMessage("Cannot open file", Path);
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        message += " Keep setup.exe, Setup.dat, Uninstaller.dat and license.txt together in one folder.";
+    return message;
 }
 
 void InitInstallSettings() {
@@ -71,19 +83,19 @@ void InitInstallSettings() {
     CreateDesktopIcon = true;
     PlayMusic = true;
     AssociateExtension = false;
+    InstallScope = GetInstallScope();
     ProductName = Product::Name;
-    ProgramFolder = GetProgramFilesDir() + Product::Maker + "\\" + Product::Name;
-    // Without a profiles root the settings go to the machine's shared application data, never to a
-    // folder relative to wherever setup was started.
-    const std::string profilesRoot = GetProfilesRoot();
-    SettingsFolder = profilesRoot.empty() ? GetCommonAppDataFolder() + Product::Maker + "\\" + Product::Name
-                                          : SettingsFolderBelow(profilesRoot);
+    ProgramFolder =
+        (InstallScope == TInstallScope::AllUsers ? GetProgramFilesDir() : GetUserProgramFilesDir()) +
+        Product::Maker + "\\" + Product::Name;
+    SettingsFolder = DefaultSettingsPlace().Folder;
     StartMenuFolder = Product::Name;
     HomePage = Product::HomePage;
     ExeName = std::string(Product::Name) + ".exe";
-    LicenseFile = "license.txt";
+    // Setup's own files lie beside it, wherever it was started from.
+    SourceFolder = GetOwnProgramFolder();
+    LicenseFile = SourceFolder + "license.txt";
     Extension = "xxx";
-    SourceFolder = CurrentDirectory();
     CurrentUser = GetCurrentUserName();
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "InstallAccessories.h"
+
 class TPicture;
 
 // Optional tasks.
@@ -28,14 +30,28 @@ extern std::string SourceFolder;
 extern std::string LicenseFile;
 extern std::string CurrentUser;
 
+// For whom this installation is made, decided once from the process's rights: it chooses the default
+// program folder, and where the entry among the installed programs and the file type go.
+extern TInstallScope InstallScope;
+
 extern const char* const MusicPageAddress;
 
 // Why a Start Menu group cannot have this name (one folder below the Programs folder), or empty when
 // it can.
 std::string GroupNameProblem(const std::string& Name);
 
-// The settings folder that setup makes below a profiles root (which ends with "\"), without a final "\".
-std::string SettingsFolderBelow(const std::string& ProfilesRoot);
+// Where setup proposes the settings folder (without a final "\"), and the folder it lies below (ending with
+// "\"): below the profiles root when that is a folder on a drive, otherwise (a profile on a network
+// share) in the machine's shared application data.
+struct TSettingsPlace {
+    std::string Root;
+    std::string Folder;
+};
+TSettingsPlace DefaultSettingsPlace();
+
+// The message for one of setup's own files (beside setup.exe) that cannot be opened; call right after
+// the failure. A missing one is named with the advice to keep the setup files together.
+std::string SetupFileError(const std::string& Path);
 
 struct TButtonState {
     std::string Caption;

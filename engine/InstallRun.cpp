@@ -1,7 +1,6 @@
 #include "InstallDatas.h"
 
 #include "Compression.h"
-#include "FileError.h"
 #include "InstallAccessories.h"
 #include "Product.h"
 #include "Text.h"
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -70,7 +70,7 @@ void CheckSettings() {
         const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
-            throw std::runtime_error(FileErrorMessage("Cannot open file", path));
+            throw std::runtime_error(SetupFileError(path));
         CloseHandle(file);
     }
 }
@@ -90,30 +90,58 @@ unsigned long FolderSizeKiB(const std::string& folder) {
     return static_cast<unsigned long>((bytes + 1023) / 1024);
 }
 
-// Creates the folder (which ends with a backslash) and all its missing parents; raises with the system's
-// reason when it does not exist afterwards.
-void ForceDirectories(const std::string& folder) {
-    std::size_t start = 0;
-    if (folder.rfind("\\\\", 0) == 0) {
-        // The server and share of a UNC path exist or not; only the folders below them are made.
-        std::size_t server = folder.find('\\', 2);
-        start = server == std::string::npos ? std::string::npos : folder.find('\\', server + 1);
-        if (start == std::string::npos)
-            start = folder.size();
-    } else if (HasDrive(folder)) {
-        start = 2;
+// The folders the run makes before its files: each with its missing parents. When one cannot be made,
+// those made so far are removed again and the first failure is reported with what to do about it.
+class TMadeFolders {
+  public:
+    TMadeFolders() = default;
+    TMadeFolders(const TMadeFolders&) = delete;
+    TMadeFolders& operator=(const TMadeFolders&) = delete;
+    ~TMadeFolders() {
+        if (!kept_)
+            for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder)
+                RemoveDirectoryA(folder->c_str());
     }
-    DWORD error = ERROR_SUCCESS;
-    for (std::size_t end = folder.find('\\', start + 1); end != std::string::npos;
-         end = folder.find('\\', end + 1))
-        if (!CreateDirectoryA(folder.substr(0, end).c_str(), nullptr) &&
-            GetLastError() != ERROR_ALREADY_EXISTS)
-            error = GetLastError();
-    const DWORD attributes = GetFileAttributesA(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        throw std::runtime_error("Cannot create the folder \"" + folder + "\": " +
-                                 SystemMessage(error != ERROR_SUCCESS ? error : GetLastError()) + ".");
-}
+
+    // The folder ends with a backslash.
+    void Make(const std::string& folder) {
+        std::size_t start = 0;
+        if (folder.rfind("\\\\", 0) == 0) {
+            // The server and share of a UNC path exist or not; only the folders below them are made.
+            std::size_t server = folder.find('\\', 2);
+            start = server == std::string::npos ? std::string::npos : folder.find('\\', server + 1);
+            if (start == std::string::npos)
+                start = folder.size();
+        } else if (HasDrive(folder)) {
+            start = 2;
+        }
+        DWORD error = ERROR_SUCCESS;
+        for (std::size_t end = folder.find('\\', start + 1);
+             end != std::string::npos && error == ERROR_SUCCESS; end = folder.find('\\', end + 1)) {
+            const std::string part = folder.substr(0, end);
+            if (CreateDirectoryA(part.c_str(), nullptr))
+                made_.push_back(part);
+            else if (GetLastError() != ERROR_ALREADY_EXISTS)
+                error = GetLastError();
+        }
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return;
+        if (error == ERROR_SUCCESS)
+            error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
+        throw std::runtime_error(
+            "Cannot create the folder \"" + folder + "\": " + SystemMessage(error) + ". " +
+            (error == ERROR_ACCESS_DENIED ? "Start setup as an administrator, or choose a folder of your own."
+                                          : "Please choose another folder."));
+    }
+
+    // The run goes on: the folders stay.
+    void Keep() { kept_ = true; }
+
+  private:
+    std::vector<std::string> made_;
+    bool kept_ = false;
+};
 
 std::int64_t FileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -136,8 +164,10 @@ void RunInstallation() {
     if (HasDrive(ProgramFolder) && HasDrive(SettingsFolder) && SettingsFolder[0] != ProgramFolder[0])
         SettingsFolder[0] = ProgramFolder[0];
 
-    ForceDirectories(ProgramFolder);
-    ForceDirectories(SettingsFolder);
+    TMadeFolders folders;
+    folders.Make(ProgramFolder);
+    folders.Make(SettingsFolder);
+    folders.Keep();
     WriteSetupLog();
 
     const std::string setupArchive = SourceFolder + "Setup.dat";
@@ -169,7 +199,7 @@ void RunInstallation() {
     }
     if (AssociateExtension) {
         report(total, "Registering the file type");
-        RegisterFileAssociation(Extension, exePath);
+        RegisterFileAssociation(Extension, exePath, InstallScope);
     }
     report(total, "Creating the Start Menu shortcuts");
     CreateProgramsFolder(StartMenuFolder);
@@ -180,7 +210,8 @@ void RunInstallation() {
     const std::string uninstaller = ProgramFolder + "Uninstaller.exe";
     RegisterUninstallEntry(ProductName,
                            {ProductName, Product::Maker, QUORVEL_DISPLAY_VERSION, ProgramFolder,
-                            exePath + ",0", "\"" + uninstaller + "\"", FolderSizeKiB(ProgramFolder)});
+                            exePath + ",0", "\"" + uninstaller + "\"", FolderSizeKiB(ProgramFolder)},
+                           InstallScope);
     report(total, "Writing setup.log");
     WriteSetupLog();
 

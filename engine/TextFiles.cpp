@@ -1,5 +1,7 @@
 #include "TextFiles.h"
 
+#include "InstallDatas.h"
+
 #include <stdexcept>
 
 namespace {
@@ -22,6 +24,24 @@ std::string FileErrorText(DWORD error) {
     }
 }
 
+HANDLE OpenForReading(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string ReadToEnd(const UniqueFileHandle& file) {
+    std::string content;
+    char block[65536];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.get(), block, sizeof block, &read, nullptr))
+            RaiseFileError(GetLastError());
+        if (read == 0)
+            return content;
+        content.append(block, read);
+    }
+}
+
 } // namespace
 
 void RaiseFileError(DWORD error) {
@@ -33,18 +53,15 @@ void RaiseFileError(DWORD error, const std::string& path) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFileHandle file(OpenForReading(path));
     if (!file)
         RaiseFileError(GetLastError());
-    std::string content;
-    char block[65536];
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file.get(), block, sizeof block, &read, nullptr))
-            RaiseFileError(GetLastError());
-        if (read == 0)
-            return content;
-        content.append(block, read);
-    }
+    return ReadToEnd(file);
+}
+
+std::string ReadSetupFile(const std::string& path) {
+    UniqueFileHandle file(OpenForReading(path));
+    if (!file)
+        throw std::runtime_error(SetupFileError(path));
+    return ReadToEnd(file);
 }

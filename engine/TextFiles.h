@@ -19,3 +19,6 @@ using UniqueFileHandle = UniqueHandle<FileTraits>;
 
 // The whole content of a file; failures raise the text-file messages.
 std::string ReadWholeFile(const std::string& path);
+
+// The whole content of one of setup's own files; one that cannot be opened is named (SetupFileError).
+std::string ReadSetupFile(const std::string& path);

@@ -26,3 +26,7 @@ bool IsAdministrator() {
     FreeSid(administrators);
     return member != FALSE;
 }
+
+TInstallScope GetInstallScope() {
+    return IsAdministrator() ? TInstallScope::AllUsers : TInstallScope::CurrentUser;
+}

@@ -3,6 +3,7 @@
 // The program's dealings with the Windows shell and registry: folder and account lookups, and the
 // actions that change the user's desktop environment. Strings are 8-bit text in the system code page.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,20 @@ std::string GetCurrentUserName();
 bool IsAdministrator();
 // The machine's shared application data (ProgramData), ending with "\\".
 std::string GetCommonAppDataFolder();
+// The user's own folder for programs installed for them alone (%LOCALAPPDATA%\Programs), ending with "\\".
+std::string GetUserProgramFilesDir();
+// The running program's own file, and its folder ending with "\\".
+std::string GetOwnProgramPath();
+std::string GetOwnProgramFolder();
+
+// For whom an installation is made: all users (Program Files, the machine's registry) or the user alone
+// (their own folders and registry).
+enum class TInstallScope { AllUsers, CurrentUser };
+
+// All users when this process's Administrators membership is in force: under User Account Control only
+// an elevated administrator's is, without it every administrator's. Everyone else installs for
+// themselves.
+TInstallScope GetInstallScope();
 
 // Actions. Registry failures raise "Failed to set data for '<value>'" or "Failed to create key <key>".
 
@@ -59,14 +74,16 @@ bool CreateStartMenuShortcut(const std::string& LinkName, const std::string& Fol
 // Saves <desktop>\<LinkName>.lnk, working in the target's folder. The save's outcome is not examined.
 void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName);
 
-void RegisterFileAssociation(const std::string& Extension, const std::string& ExePath);
+// For all users under HKEY_CLASSES_ROOT; for the user alone under their own Software\Classes.
+void RegisterFileAssociation(const std::string& Extension, const std::string& ExePath, TInstallScope Scope);
 void SetBrowserStartPage(const std::string& Address);
 
 // Opens a file, program or web address through the shell; a target that cannot be opened is ignored.
 void ShellOpen(const std::string& Target);
 
-// The product's entry among the current user's installed programs ("Apps & features"), under
-// HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\<KeyName>.
+// The product's entry among the installed programs ("Apps & features"), under
+// Software\Microsoft\Windows\CurrentVersion\Uninstall\<KeyName> of HKEY_LOCAL_MACHINE for all users (in the
+// registry view of the program's own bitness) or of HKEY_CURRENT_USER for the user alone.
 struct TUninstallEntry {
     std::string DisplayName;
     std::string Publisher;
@@ -76,7 +93,11 @@ struct TUninstallEntry {
     std::string UninstallString;
     unsigned long EstimatedSizeKiB = 0;
 };
-void RegisterUninstallEntry(const std::string& KeyName, const TUninstallEntry& Entry);
+void RegisterUninstallEntry(const std::string& KeyName, const TUninstallEntry& Entry, TInstallScope Scope);
+
+// For whom the installation in InstallLocation was made, from where its entry is; none without an entry.
+std::optional<TInstallScope> FindUninstallEntry(const std::string& KeyName,
+                                                const std::string& InstallLocation);
 
 // What the uninstaller needs to take back what the installation made.
 
@@ -88,11 +109,11 @@ std::string GetDesktopFolder();
 std::string GetShortcutTarget(const std::string& LinkPath);
 
 // Whether the extension's file type is the one RegisterFileAssociation made for this program.
-bool FileAssociationPointsAt(const std::string& Extension, const std::string& ExePath);
+bool FileAssociationPointsAt(const std::string& Extension, const std::string& ExePath, TInstallScope Scope);
 
 // Deletes the keys RegisterFileAssociation made, deepest first, never a key that holds others, and tells
 // the shell. Returns the keys that are left.
-std::vector<std::string> RemoveFileAssociation(const std::string& Extension);
+std::vector<std::string> RemoveFileAssociation(const std::string& Extension, TInstallScope Scope);
 
 // True when the entry is gone (or was never there).
-bool RemoveUninstallEntry(const std::string& KeyName);
+bool RemoveUninstallEntry(const std::string& KeyName, TInstallScope Scope);

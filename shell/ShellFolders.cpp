@@ -1,4 +1,5 @@
 #include "InstallAccessories.h"
+#include "KnownFolder.h"
 #include "Registry.h"
 #include "Text.h"
 
@@ -6,6 +7,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -80,13 +82,48 @@ std::string GetProgramFilesDir() {
     return GetShellFolder(sfProgramFiles);
 }
 
-std::string GetCommonAppDataFolder() {
+std::string KnownFolderPath(REFKNOWNFOLDERID Id) {
     wchar_t* known = nullptr;
     std::string folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &known)))
+    if (SUCCEEDED(SHGetKnownFolderPath(Id, 0, nullptr, &known)))
         folder = Narrow(known);
     CoTaskMemFree(known);
+    return folder;
+}
+
+std::string GetCommonAppDataFolder() {
+    const std::string folder = KnownFolderPath(FOLDERID_ProgramData);
     if (folder.empty())
         throw std::runtime_error("Cannot find the folder for the programs' shared data");
     return folder.back() == '\\' ? folder : folder + "\\";
+}
+
+std::string GetUserProgramFilesDir() {
+    std::string folder = KnownFolderPath(FOLDERID_UserProgramFiles);
+    // Systems that know no such folder (Wine) get what Windows defines it as.
+    if (folder.empty()) {
+        folder = KnownFolderPath(FOLDERID_LocalAppData);
+        if (!folder.empty())
+            folder += "\\Programs";
+    }
+    if (folder.empty())
+        throw std::runtime_error("Cannot find the folder for your own programs");
+    return folder + "\\";
+}
+
+std::string GetOwnProgramPath() {
+    std::vector<char> path(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            throw std::runtime_error("Cannot find the program's own file: " + SystemMessage(GetLastError()));
+        if (length < path.size())
+            return std::string(path.data(), length);
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string GetOwnProgramFolder() {
+    const std::string path = GetOwnProgramPath();
+    return path.substr(0, path.find_last_of('\\') + 1);
 }

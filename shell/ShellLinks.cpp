@@ -1,6 +1,7 @@
 #include "ComScope.h"
 #include "Format.h"
 #include "InstallAccessories.h"
+#include "KnownFolder.h"
 #include "Registry.h"
 #include "Text.h"
 
@@ -63,10 +64,7 @@ std::string ProgramsFolder() {
         "Programs");
     if (!folder.empty())
         return folder;
-    wchar_t* known = nullptr;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Programs, 0, nullptr, &known)))
-        folder = Narrow(known);
-    CoTaskMemFree(known);
+    folder = KnownFolderPath(FOLDERID_Programs);
     if (folder.empty())
         throw std::runtime_error("Cannot find the Start Menu Programs folder");
     return folder;

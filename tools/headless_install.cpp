@@ -4,9 +4,11 @@
 #include "ComScope.h"
 #include "InstallDatas.h"
 
+#include <windows.h>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -49,6 +51,12 @@ int main(int argc, char** argv) {
         // COM on this thread, as the program entry has it.
         const ComScope com;
         const SettingsScope settings;
+        // The archives of this tool's run are those of the current folder, not of its own.
+        char current[MAX_PATH + 1] = {};
+        const DWORD length = GetCurrentDirectoryA(sizeof current, current);
+        if (length == 0 || length >= sizeof current)
+            throw std::runtime_error("Cannot read the current folder");
+        SourceFolder = current;
         for (int i = 1; i < argc; ++i) {
             if (!ApplyOption(argc, argv, i)) {
                 std::fputs(Usage, stderr);

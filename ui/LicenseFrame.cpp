@@ -11,7 +11,7 @@ TFrameLicense::TFrameLicense(TWinContainer* Parent)
       Button1(this, 390, 445, 103, 20, "I accept", ControlFont(true)),
       Button2(this, 500, 445, 120, 20, "I don`t accept", ControlFont()) {
     // The file is read before the memo is touched: a missing license leaves no page behind.
-    const std::string text = LicenseMemoText(ReadWholeFile(LicenseFile));
+    const std::string text = LicenseMemoText(ReadSetupFile(LicenseFile));
     Memo.SetText(text);
     ShowBackground();
     LicensePageRow = AddPageButtons("< Back", "Next >", true, false);

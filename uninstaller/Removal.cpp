@@ -9,6 +9,7 @@
 
 #include <windows.h>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -31,26 +32,31 @@ std::string ParentOf(const std::string& folder) {
     return end == std::string::npos ? std::string() : folder.substr(0, end);
 }
 
-// Setup makes its settings folder below the profiles root, moved to the program folder's drive (where
-// the folders up to that drive's root are its own too). Empty when the folder is not that one.
+// Setup makes its settings folder below the profiles root or the shared application data, moved to the
+// program folder's drive (where the folders up to that drive's root are its own too). Empty when the
+// folder is not that one.
 std::string SettingsRoot(const std::string& settings) {
-    std::string root = GetProfilesRoot();
-    const bool moved = root.size() >= 3 && root[1] == ':' && settings.size() >= 3 && settings[1] == ':' &&
-                       !SameText(root.substr(0, 1), settings.substr(0, 1));
-    if (moved)
-        root[0] = settings[0];
-    if (!SameText(settings, SettingsFolderBelow(root) + "\\"))
+    TSettingsPlace place = DefaultSettingsPlace();
+    const bool moved = place.Root.size() >= 3 && place.Root[1] == ':' && settings.size() >= 3 &&
+                       settings[1] == ':' && !SameText(place.Root.substr(0, 1), settings.substr(0, 1));
+    if (moved) {
+        place.Root[0] = settings[0];
+        place.Folder[0] = settings[0];
+    }
+    if (!SameText(settings, place.Folder + "\\"))
         return {};
-    return moved ? settings.substr(0, 3) : root;
+    return moved ? settings.substr(0, 3) : place.Root;
 }
 
 class TRemoval {
   public:
     std::vector<std::string> Left;
 
-    void File(const std::string& path) {
-        if (!DeleteFileA(path.c_str()))
-            Keep(path, GetLastError());
+    // True when the file is gone.
+    bool File(const std::string& path) {
+        if (DeleteFileA(path.c_str()))
+            return true;
+        return Keep(path, GetLastError());
     }
 
     // A folder goes only when it is empty and a real folder (not a link to another place).
@@ -89,13 +95,18 @@ class TRemoval {
     void Note(const std::string& line) { Left.push_back(line); }
 
   private:
-    void Keep(const std::string& path, DWORD error) {
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            Left.push_back(path + ": " + SystemMessage(error));
+    // False when the path is still there.
+    bool Keep(const std::string& path, DWORD error) {
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return true;
+        Left.push_back(path + ": " + SystemMessage(error));
+        return false;
     }
 };
 
-void RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vector<std::string>& files) {
+// True when every file of the product is gone.
+bool RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vector<std::string>& files) {
+    bool gone = true;
     for (const std::string& name : files) {
         try {
             CheckEntryName(name);
@@ -103,8 +114,9 @@ void RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vect
             removal.Note(std::string(error.what()) + " (in the list of installed files; not removed)");
             continue;
         }
-        removal.File(log.ProgramFolder + ToPlatformPath(name));
+        gone = removal.File(log.ProgramFolder + ToPlatformPath(name)) && gone;
     }
+    return gone;
 }
 
 void RemoveLinks(TRemoval& removal, const TSetupLog& log, const std::string& exePath) {
@@ -123,20 +135,36 @@ void RemoveLinks(TRemoval& removal, const TSetupLog& log, const std::string& exe
         removal.File(desktopLink);
 }
 
-void RemoveAssociation(TRemoval& removal, const TSetupLog& log, const std::string& exePath) {
+void RemoveAssociation(TRemoval& removal, const TSetupLog& log, const std::string& exePath,
+                       TInstallScope scope) {
     if (!log.ExtensionAssociated || log.Extension.empty() ||
         log.Extension.find_first_of("\\/") != std::string::npos ||
-        !FileAssociationPointsAt(log.Extension, exePath))
+        !FileAssociationPointsAt(log.Extension, exePath, scope))
         return;
-    for (const std::string& key : RemoveFileAssociation(log.Extension))
+    for (const std::string& key : RemoveFileAssociation(log.Extension, scope))
         removal.Note(key + ": the key holds other keys or cannot be deleted");
 }
 
 } // namespace
 
-std::vector<std::string> RemoveInstallation(const TSetupLog& Log, const std::vector<std::string>& Files,
-                                            const std::string& UninstallerPath) {
+TInstallScope InstalledScope(const TSetupLog& log) {
+    const TInstallScope own = GetInstallScope();
+    const TInstallScope installed = FindUninstallEntry(log.ProductName, log.ProgramFolder).value_or(own);
+    if (installed == TInstallScope::AllUsers && own != TInstallScope::AllUsers)
+        throw std::runtime_error(std::string(Product::Name) +
+                                 " was installed for all users of this computer, and only an administrator "
+                                 "can remove it. Start the uninstaller with \"Run as administrator\", or ask "
+                                 "an administrator to remove it.");
+    return installed;
+}
+
+TRemovalResult RemoveInstallation(const TSetupLog& Log, const std::vector<std::string>& Files,
+                                  const std::string& UninstallerPath, TInstallScope Scope) {
     TRemoval removal;
+    // While a file of the product stays, so does every way to find and remove it again.
+    if (!RemoveProgramFiles(removal, Log, Files))
+        return {false, removal.Left};
+
     const std::string exePath = Log.ProgramFolder + Log.ProductName + ".exe";
     // A step that fails is reported and the others still run.
     auto step = [&removal](auto&& action) {
@@ -146,21 +174,26 @@ std::vector<std::string> RemoveInstallation(const TSetupLog& Log, const std::vec
             removal.Note(error.what());
         }
     };
-    RemoveProgramFiles(removal, Log, Files);
     step([&] { RemoveLinks(removal, Log, exePath); });
-    step([&] { RemoveAssociation(removal, Log, exePath); });
-    if (!RemoveUninstallEntry(Log.ProductName))
+    step([&] { RemoveAssociation(removal, Log, exePath, Scope); });
+    if (!RemoveUninstallEntry(Log.ProductName, Scope))
         removal.Note("The entry of " + Log.ProductName + " among the installed programs cannot be deleted");
     removal.File(Log.ProgramFolder + "setup.log");
     removal.File(Log.ProgramFolder + FileListName);
     removal.File(UninstallerPath);
-    removal.FolderAndEmptyParents(Log.ProgramFolder, GetProgramFilesDir());
+    step([&] {
+        removal.FolderAndEmptyParents(Log.ProgramFolder, Scope == TInstallScope::AllUsers
+                                                             ? GetProgramFilesDir()
+                                                             : GetUserProgramFilesDir());
+    });
     // With the settings folder go the folders that setup made for it, when they are empty.
-    const std::string settingsRoot = SettingsRoot(Log.SettingsFolder);
-    if (!settingsRoot.empty())
-        removal.FolderAndEmptyParents(Log.SettingsFolder, settingsRoot);
-    else if (EndsWithText(Log.SettingsFolder,
-                          std::string("\\") + Product::Maker + "\\" + Log.ProductName + "\\"))
-        removal.Folder(WithoutSeparator(Log.SettingsFolder));
-    return removal.Left;
+    step([&] {
+        const std::string settingsRoot = SettingsRoot(Log.SettingsFolder);
+        if (!settingsRoot.empty())
+            removal.FolderAndEmptyParents(Log.SettingsFolder, settingsRoot);
+        else if (EndsWithText(Log.SettingsFolder,
+                              std::string("\\") + Product::Maker + "\\" + Log.ProductName + "\\"))
+            removal.Folder(WithoutSeparator(Log.SettingsFolder));
+    });
+    return {true, removal.Left};
 }

@@ -1,15 +1,29 @@
 #pragma once
 
+#include "InstallAccessories.h"
 #include "SetupLogFile.h"
 
 #include <string>
 #include <vector>
 
-// Takes back what setup made for the installation that the log describes: the listed files, the
-// setup log, the list and the uninstaller at UninstallerPath, the Start Menu links and group, the
-// desktop link and the file association when they are still the installation's own, the entry among the
-// installed programs, and the folders that are then empty. Never deletes a folder that holds anything, a
-// path outside the program folder, or the browser's start page (its old value is unknown).
-// Returns what could not be removed, one line each, with the reason.
-std::vector<std::string> RemoveInstallation(const TSetupLog& Log, const std::vector<std::string>& Files,
-                                            const std::string& UninstallerPath);
+// For whom the installation that the log describes was made, from where its entry among the installed
+// programs is; without an entry, as this program may act. Raises a message for the user, before anything
+// changes, when it was made for all users and this program lacks the rights to remove it.
+TInstallScope InstalledScope(const TSetupLog& Log);
+
+struct TRemovalResult {
+    // False when a file of the product could not be removed: then nothing else was touched.
+    bool FilesRemoved = false;
+    // What could not be removed, one line each, with the reason.
+    std::vector<std::string> Left;
+};
+
+// Takes back what setup made for the installation that the log describes, in the scope it was made
+// for. First the listed files; only when every one is gone, the setup log, the list and the uninstaller
+// at UninstallerPath, the Start Menu links and group, the desktop link and the file association when
+// they are still the installation's own, the entry among the installed programs, and the folders that are
+// then empty. So an uninstallation that stops half-way can always be run again. Never deletes a folder
+// that holds anything, a path outside the program folder, or the browser's start page (its old value is
+// unknown).
+TRemovalResult RemoveInstallation(const TSetupLog& Log, const std::vector<std::string>& Files,
+                                  const std::string& UninstallerPath, TInstallScope Scope);

@@ -1,34 +1,26 @@
 #include "SelfCopy.h"
 
+#include "InstallAccessories.h"
 #include "Text.h"
 #include "UniqueHandle.h"
 
 #include <windows.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
 const char CopyFolderPrefix[] = "Quorvel-Uninstall-";
 const char CopyName[] = "Uninstaller.exe";
 const wchar_t FinishSwitch[] = L"/finish";
+// Full control for the system and the administrators, reading and running for users; nothing inherited
+// from the temporary folder, where the user's every program may write.
+const char AdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
 using UniqueKernelHandle = UniqueHandle<NullHandleTraits<HANDLE, CloseHandle>>;
-
-std::string OwnPath() {
-    std::vector<char> path(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            throw std::runtime_error("Cannot find the uninstaller's own file: " +
-                                     SystemMessage(GetLastError()));
-        if (length < path.size())
-            return std::string(path.data(), length);
-        path.resize(path.size() * 2);
-    }
-}
+using LocalMemory = UniqueHandle<NullHandleTraits<void*, LocalFree>>;
 
 std::string RandomName() {
     GUID guid{};
@@ -60,46 +52,61 @@ std::string TemporaryFolder() {
 
 } // namespace
 
-std::string OwnFolder() {
-    const std::string path = OwnPath();
-    return path.substr(0, path.find_last_of('\\') + 1);
-}
-
-void StartCopyInTemporaryFolder(const std::string& ProgramFolder) {
+TTemporaryCopy MakeTemporaryCopy(bool OnlyAdministratorsChange) {
     const std::string temporary = TemporaryFolder();
-    std::string folder;
+    LocalMemory descriptor;
+    SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
+    if (OnlyAdministratorsChange) {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(AdministratorsOnly, SDDL_REVISION_1,
+                                                                  descriptor.put(), nullptr))
+            throw std::runtime_error(
+                "Cannot make the access list of a temporary folder: " + SystemMessage(GetLastError()) + ".");
+        security.lpSecurityDescriptor = descriptor.get();
+    }
+    TTemporaryCopy copy;
     // A fresh folder: one that already exists may hold files of someone else.
-    for (int attempt = 0; folder.empty(); ++attempt) {
+    for (int attempt = 0; copy.Folder.empty(); ++attempt) {
         const std::string candidate = temporary + RandomName();
-        if (CreateDirectoryA(candidate.c_str(), nullptr))
-            folder = candidate;
+        if (CreateDirectoryA(candidate.c_str(), &security))
+            copy.Folder = candidate;
         else if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 10)
             throw std::runtime_error("Cannot create a folder in \"" + temporary +
                                      "\": " + SystemMessage(GetLastError()) + ".");
     }
-    const std::string copy = folder + "\\" + CopyName;
-    if (!CopyFileA(OwnPath().c_str(), copy.c_str(), TRUE)) {
+    copy.Program = copy.Folder + "\\" + CopyName;
+    if (CopyFileA(GetOwnProgramPath().c_str(), copy.Program.c_str(), TRUE))
+        copy.Held.reset(CreateFileA(copy.Program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!copy.Held) {
         const DWORD error = GetLastError();
-        RemoveDirectoryA(folder.c_str());
-        throw std::runtime_error("Cannot copy the uninstaller to \"" + copy + "\": " + SystemMessage(error) +
-                                 ".");
+        DeleteFileA(copy.Program.c_str());
+        RemoveDirectoryA(copy.Folder.c_str());
+        throw std::runtime_error("Cannot copy the uninstaller to \"" + copy.Program +
+                                 "\": " + SystemMessage(error) + ".");
     }
+    return copy;
+}
+
+void StartCopyInTemporaryFolder(const std::string& ProgramFolder) {
+    // Elevated, the copy runs with an administrator's rights: nothing without them may change it.
+    TTemporaryCopy copy = MakeTemporaryCopy(IsAdministrator());
     HANDLE original = nullptr;
     DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &original, SYNCHRONIZE,
                     TRUE, 0);
     const UniqueKernelHandle originalHandle(original);
-    std::string commandLine = Quoted(copy) + " /finish " +
+    std::string commandLine = Quoted(copy.Program) + " /finish " +
                               std::to_string(reinterpret_cast<std::uintptr_t>(original)) + " " +
                               Quoted(ProgramFolder);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(copy.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        temporary.c_str(), &startup, &process)) {
+    if (!CreateProcessA(copy.Program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        TemporaryFolder().c_str(), &startup, &process)) {
         const DWORD error = GetLastError();
-        DeleteFileA(copy.c_str());
-        RemoveDirectoryA(folder.c_str());
-        throw std::runtime_error("Cannot start \"" + copy + "\": " + SystemMessage(error) + ".");
+        copy.Held.reset();
+        DeleteFileA(copy.Program.c_str());
+        RemoveDirectoryA(copy.Folder.c_str());
+        throw std::runtime_error("Cannot start \"" + copy.Program + "\": " + SystemMessage(error) + ".");
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -126,8 +133,8 @@ void WaitForOriginal(const TCopyArguments& Arguments) {
 }
 
 void RemoveOwnFolderAfterExit() {
-    const std::string self = OwnPath();
-    const std::string folder = OwnFolder();
+    const std::string self = GetOwnProgramPath();
+    const std::string folder = GetOwnProgramFolder();
     const std::string name =
         folder.substr(0, folder.size() - 1).substr(folder.find_last_of('\\', folder.size() - 2) + 1);
     // Only a copy in a folder of its own in the temporary folder removes itself.

@@ -1,15 +1,27 @@
 #pragma once
 
+#include "TextFiles.h"
+
 #include <windows.h>
 #include <string>
 
 // The uninstaller's hand-over to a copy of itself in the temporary folder.
 
-// This program's folder, ending with "\".
-std::string OwnFolder();
+// A copy of this program in a new folder of its own with a random name in the temporary folder, held open
+// so that nobody can change, replace or delete it while it is held.
+struct TTemporaryCopy {
+    std::string Folder; // without a trailing "\"
+    std::string Program;
+    UniqueFileHandle Held;
+};
 
-// Copies this program into a new folder of its own with a random name in the temporary folder and starts
-// the copy, which waits for this process to end. Raises a message for the user when it cannot.
+// With OnlyAdministratorsChange, the folder's access list, set as it is made, lets only the system and
+// administrators change it. Raises a message for the user when it cannot.
+TTemporaryCopy MakeTemporaryCopy(bool OnlyAdministratorsChange);
+
+// Makes the copy (administrators alone may change it when this program runs as one) and starts it; it
+// waits for this process to end. The copy is held until it has started. Raises a message for the user
+// when it cannot.
 void StartCopyInTemporaryFolder(const std::string& ProgramFolder);
 
 struct TCopyArguments {

@@ -4,6 +4,7 @@
 // original to end, removes the installation, reports, and has its own folder removed after it ends.
 
 #include "DllSearch.h"
+#include "InstallAccessories.h"
 #include "Product.h"
 #include "Removal.h"
 #include "SelfCopy.h"
@@ -23,19 +24,23 @@ int Show(const std::string& text, UINT type) {
     return MessageBoxA(nullptr, text.c_str(), Title.c_str(), type | MB_SETFOREGROUND);
 }
 
-std::string ReportText(const std::vector<std::string>& left) {
-    if (left.empty())
+std::string ReportText(const TRemovalResult& result) {
+    std::string list;
+    for (const std::string& line : result.Left)
+        list += "\n" + line;
+    if (!result.FilesRemoved)
+        return std::string(Product::Name) + " could not be removed completely. These files remain:\n" + list +
+               "\n\nNothing else was removed. Close " + Product::Name +
+               " if it is running, then run its uninstaller again (as an administrator if you are not one) "
+               "to finish the job.";
+    if (result.Left.empty())
         return std::string(Product::Name) + " was removed from your computer.";
-    std::string text =
-        std::string(Product::Name) + " was removed from your computer, except for these items:\n";
-    for (const std::string& line : left)
-        text += "\n" + line;
-    return text;
+    return std::string(Product::Name) + " was removed from your computer, except for these items:\n" + list;
 }
 
 int Start() {
-    const std::string folder = OwnFolder();
-    ReadSetupLog(folder);
+    const std::string folder = GetOwnProgramFolder();
+    InstalledScope(ReadSetupLog(folder));
     ReadFileList(folder);
     if (Show("Do you want to remove " + std::string(Product::Name) +
                  " from your computer?\n\nFiles that you added to its folder are kept.",
@@ -48,11 +53,13 @@ int Start() {
 int Finish(const TCopyArguments& arguments) {
     WaitForOriginal(arguments);
     const TSetupLog log = ReadSetupLog(arguments.ProgramFolder);
+    const TInstallScope scope = InstalledScope(log);
     const std::vector<std::string> files = ReadFileList(arguments.ProgramFolder);
-    const std::vector<std::string> left =
-        RemoveInstallation(log, files, arguments.ProgramFolder + "Uninstaller.exe");
-    Show(ReportText(left), left.empty() ? MB_ICONINFORMATION : MB_ICONWARNING);
-    return left.empty() ? 0 : 1;
+    const TRemovalResult result =
+        RemoveInstallation(log, files, arguments.ProgramFolder + "Uninstaller.exe", scope);
+    const bool complete = result.FilesRemoved && result.Left.empty();
+    Show(ReportText(result), complete ? MB_ICONINFORMATION : MB_ICONWARNING);
+    return complete ? 0 : 1;
 }
 
 } // namespace

@@ -8,7 +8,13 @@ namespace {
 BOOL CALLBACK PrintChild(HWND child, LPARAM) {
     char name[64] = {}, text[512] = {};
     GetClassNameA(child, name, sizeof name);
-    GetWindowTextA(child, text, sizeof text);
+    // An edit box keeps its text itself, which only it can answer from another process; the others'
+    // texts are the system's to give.
+    DWORD_PTR length = 0;
+    if (lstrcmpiA(name, "Edit") != 0 ||
+        !SendMessageTimeoutA(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                             2000, &length))
+        GetWindowTextA(child, text, sizeof text);
     std::printf("%s\t%d\t%d\t%s\n", name, IsWindowEnabled(child) ? 1 : 0, IsWindowVisible(child) ? 1 : 0,
                 text);
     return TRUE;

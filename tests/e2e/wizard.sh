@@ -45,7 +45,8 @@ check_link "$group/Uninstall Quorvel.lnk" 'D:\Quorvel Test\Uninstaller.exe' 'D:\
 check_link "$desktop/Quorvel.lnk" 'D:\Quorvel Test\Quorvel.exe' 'D:\Quorvel Test\'
 [ "$(start_page)" = "$before" ] || gui_fail "the start page changed to $(start_page)"
 [ ! -e "$work/$name/opened.txt" ] || gui_fail "a page was opened: $(cat "$work/$name/opened.txt")"
-[ -n "$(query "$uninstall_key" /v UninstallString)" ] || gui_fail "no entry among the installed programs"
+query "$uninstall_key" /v UninstallString | grep -qF '"D:\Quorvel Test\Uninstaller.exe"' ||
+  gui_fail "no entry among the installed programs"
 
 # Uninstalled from the Start Menu link, with a file of the user's own in the program folder: the
 # prefix is as it was before, but for that file and its folder.

@@ -4,6 +4,8 @@
 
 # Files copied into each run's copy of the distribution, beside setup.exe.
 dist_extras=()
+# A program that starts setup.exe and the uninstaller in its stead (for another user's rights).
+as_user=()
 
 # From the splash to the ready page with the default folder and group, and without the music.
 to_ready_page() {
@@ -39,7 +41,7 @@ setup=""
 trap 'kill "$setup" 2>/dev/null || true; "$run" --stop' EXIT
 
 # A fresh prefix with the recording browser, a copy of dist/ (with another Setup.dat if given), and
-# setup.exe started in it.
+# setup.exe started from it, with another current folder: setup finds its files beside itself.
 begin() { # NAME [SETUP_DAT]
   name=$1
   "$run" --stop
@@ -57,7 +59,7 @@ begin() { # NAME [SETUP_DAT]
   gui_step=0
   DISPLAY=$("$run" --display)
   export DISPLAY
-  (cd "$work/$name/dist" && exec "$run" setup.exe) &
+  (cd "$work" && exec "$run" "${as_user[@]}" "$(winpath "$work/$name/dist/setup.exe")") &
   setup=$!
   gui_window "Quorvel Setup" 514 327
   gui_shoot splash
@@ -91,7 +93,8 @@ prefix_files() {
     cd "$root" && find drive_d -print 2>/dev/null) | sort
 }
 temp_folder="$prefix/drive_c/users/$user/Temp"
-uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
+# An administrator's installation is for all users.
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 
 # Presses KEY in the uninstaller's message box that shows PATTERN until that box has gone (a key sent
 # while the box is still taking the focus may be lost).
@@ -111,7 +114,7 @@ answer_uninstaller() { # PATTERN KEY
 start_uninstaller() { # KEY
   local target
   target=$(link_field "$(lnkinfo "$group/Uninstall Quorvel.lnk")" "Local path")
-  "$run" "$target" &
+  "$run" "${as_user[@]}" "$target" &
   uninstaller=$!
   local deadline=$((SECONDS + 120)) status=0
   until "${GUI_PROBE[@]}" "Uninstall Quorvel" 2>/dev/null | tr -d '\r' | grep -q $'^Button\t1\t1\t&Yes$'; do
@@ -125,13 +128,14 @@ start_uninstaller() { # KEY
   answer_uninstaller $'^Button\t1\t1\t&Yes$' "$1"
 }
 
-# Yes, then the report: its window's texts are left in $report; nothing of the uninstaller is left
-# running or in the temporary folder.
-uninstall() {
+# Yes, then the report that shows PATTERN (by default one of a removal): its window's texts are left in
+# $report; nothing of the uninstaller is left running or in the temporary folder.
+uninstall() { # [PATTERN]
+  local pattern=${1:-removed from your computer}
   start_uninstaller Return
-  gui_wait_for "Uninstall Quorvel" 'removed from your computer'
+  gui_wait_for "Uninstall Quorvel" "$pattern"
   report=$("${GUI_PROBE[@]}" "Uninstall Quorvel" | tr -d '\r')
-  answer_uninstaller 'removed from your computer' Return
+  answer_uninstaller "$pattern" Return
   wait_for_end "$uninstaller" "the uninstaller"
   local deadline=$((SECONDS + 30))
   while ls "$temp_folder" | grep -q Quorvel-Uninstall; do

@@ -17,13 +17,17 @@ TEST(AccountTest, UserNameIsTheSystemsWithoutItsTerminator) {
     EXPECT_EQ(user.find('\0'), std::string::npos);
 }
 
-TEST(AccountTest, AdministratorOnlyWhileTheMembershipIsInForce) {
+// An elevated administrator installs for all users; a filtered token (or a standard user's) for its user.
+TEST(AccountTest, AdministratorAndAllUsersOnlyWhileTheMembershipIsInForce) {
     EXPECT_TRUE(IsAdministrator()) << "Wine's normal token holds the Administrators group";
+    EXPECT_EQ(GetInstallScope(), TInstallScope::AllUsers);
     {
         ScopedDenyOnlyAdministrators filtered;
         EXPECT_FALSE(IsAdministrator()) << "a deny-only membership counts";
+        EXPECT_EQ(GetInstallScope(), TInstallScope::CurrentUser);
     }
     EXPECT_TRUE(IsAdministrator()) << "the process token is back";
+    EXPECT_EQ(GetInstallScope(), TInstallScope::AllUsers);
 }
 
 } // namespace

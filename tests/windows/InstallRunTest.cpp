@@ -14,16 +14,24 @@ namespace {
 const char MainKey[] = "Software\\Microsoft\\Internet Explorer\\Main";
 const char UninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel";
 
+// The entry of an installation for all users, which the tests' administrator makes.
 std::string UninstallString(const char* name) {
     char value[512] = "<missing>";
     DWORD size = sizeof value;
-    RegGetValueA(HKEY_CURRENT_USER, UninstallKey, name, RRF_RT_REG_SZ, nullptr, value, &size);
+    RegGetValueA(HKEY_LOCAL_MACHINE, UninstallKey, name, RRF_RT_REG_SZ, nullptr, value, &size);
     return value;
 }
 
 DWORD UninstallDword(const char* name) {
     DWORD value = 0, size = sizeof value;
-    RegGetValueA(HKEY_CURRENT_USER, UninstallKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    RegGetValueA(HKEY_LOCAL_MACHINE, UninstallKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return value;
+}
+
+std::string DefaultValue(HKEY root, const std::string& key) {
+    char value[512] = "<missing>";
+    DWORD size = sizeof value;
+    RegGetValueA(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
     return value;
 }
 
@@ -90,10 +98,13 @@ class InstallRunTest : public testing::Test {
         ReleaseInstallSettings();
         RemoveTree(GroupPath());
         DeleteFileA(DesktopLink().c_str());
-        RegDeleteTreeA(HKEY_CLASSES_ROOT, ".xxx");
-        RegDeleteKeyA(HKEY_CLASSES_ROOT, ".xxx");
-        RegDeleteTreeA(HKEY_CLASSES_ROOT, "xxxfile");
-        RegDeleteKeyA(HKEY_CLASSES_ROOT, "xxxfile");
+        for (const auto& [root, classes] :
+             {std::pair{HKEY_CLASSES_ROOT, ""}, std::pair{HKEY_CURRENT_USER, "Software\\Classes\\"}})
+            for (const std::string key : {".xxx", "xxxfile"}) {
+                RegDeleteTreeA(root, (classes + key).c_str());
+                RegDeleteKeyA(root, (classes + key).c_str());
+            }
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey);
         RegDeleteKeyA(HKEY_CURRENT_USER, UninstallKey);
     }
 
@@ -152,6 +163,30 @@ TEST_F(InstallRunTest, DefaultSettingsInstallFilesLinksLogAndDefaultTasks) {
               (300000 + 9 + 70000 + ReadFile(program + "setup.log").size() + 1023) / 1024);
     EXPECT_EQ(UninstallDword("NoModify"), 1u);
     EXPECT_EQ(UninstallDword("NoRepair"), 1u);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UninstallKey));
+}
+
+// Installed for the user alone, the entry and the file type go to the user's own keys, written there
+// by name: Windows would send a new key written through HKEY_CLASSES_ROOT to the machine's.
+TEST_F(InstallRunTest, AnInstallationForTheUserAloneWritesOnlyTheUsersKeys) {
+    InstallScope = TInstallScope::CurrentUser;
+    AssociateExtension = true;
+    RunInstallation();
+    const std::string program = ProgramFolder;
+
+    char value[512] = "<missing>";
+    DWORD size = sizeof value;
+    RegGetValueA(HKEY_CURRENT_USER, UninstallKey, "UninstallString", RRF_RT_REG_SZ, nullptr, value, &size);
+    EXPECT_EQ(std::string(value), "\"" + program + "Uninstaller.exe\"");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
+    EXPECT_EQ(DefaultValue(HKEY_CURRENT_USER, "Software\\Classes\\.xxx"), "xxxfile");
+    EXPECT_EQ(DefaultValue(HKEY_CURRENT_USER, "Software\\Classes\\xxxfile\\DefaultIcon"),
+              program + "Quorvel.exe,0");
+    EXPECT_EQ(DefaultValue(HKEY_CURRENT_USER, "Software\\Classes\\xxxfile\\shell\\open\\command"),
+              "\"" + program + "Quorvel.exe\" \"%1\"");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Classes\\.xxx"));
+    EXPECT_EQ(FindUninstallEntry("Quorvel", program), TInstallScope::CurrentUser);
+    EXPECT_EQ(FindUninstallEntry("Quorvel", "C:\\Elsewhere\\"), std::nullopt);
 }
 
 class OptionalTasksTest : public InstallRunTest, public testing::WithParamInterface<bool> {};
@@ -215,7 +250,9 @@ TEST_F(InstallRunTest, AMissingArchiveIsRefusedBeforeAnythingIsMade) {
         const std::string path = source + "\\" + archive, data = ReadFile(path);
         DeleteFileA(path.c_str());
         const std::string error = ErrorOf(RunInstallation);
-        EXPECT_EQ(error, "Cannot open file \"" + path + "\". " + SystemMessage(ERROR_FILE_NOT_FOUND) + ".");
+        EXPECT_EQ(error, "Cannot open file \"" + path + "\". " + SystemMessage(ERROR_FILE_NOT_FOUND) +
+                             ". Keep setup.exe, Setup.dat, Uninstaller.dat and license.txt together in one "
+                             "folder.");
         EXPECT_FALSE(Exists(temp.Path() + "\\Program Files"));
         EXPECT_FALSE(Exists(temp.Path() + "\\All Users"));
         WriteFile(path, data);
@@ -275,16 +312,30 @@ TEST_F(InstallRunTest, ADamagedArchiveNeverCostsAnInstalledFile) {
     }
 }
 
-// Reported at once with the folder and the system's reason; the settings folder is not made either.
-TEST_F(InstallRunTest, AProgramFolderThatCannotBeMadeIsReportedBeforeTheLog) {
-    for (const std::string folder : {"Q:\\No Such Drive\\Quorvel", "\\\\no-such-server\\share\\Quorvel"}) {
-        SCOPED_TRACE(folder);
-        ProgramFolder = folder;
-        SettingsFolder = temp.Path() + "\\Settings";
+// Reported at once with the folder, the first failure's reason and what to do; the folders made for the
+// run so far are removed again, and the settings folder is not made either.
+TEST_F(InstallRunTest, AFolderThatCannotBeMadeIsReportedBeforeTheLogAndNothingIsLeft) {
+    const std::string program = temp.Path() + "\\New\\Quorvel";
+    WriteFile(temp.Path() + "\\file", "");
+    const struct {
+        std::string program;
+        std::string settings;
+        std::string failed;
+    } cases[] = {
+        {"Q:\\No Such Drive\\Quorvel", temp.Path() + "\\Settings", "Q:\\No Such Drive\\Quorvel\\"},
+        {"\\\\no-such-server\\share\\Quorvel", temp.Path() + "\\Settings",
+         "\\\\no-such-server\\share\\Quorvel\\"},
+        {program, temp.Path() + "\\file\\Settings", temp.Path() + "\\file\\Settings\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        ProgramFolder = c.program;
+        SettingsFolder = c.settings;
         const std::string error = ErrorOf(RunInstallation);
-        EXPECT_EQ(error.rfind("Cannot create the folder \"", 0), 0u) << error;
-        EXPECT_NE(error.find(folder.substr(0, folder.find('\\', 3))), std::string::npos) << error;
-        EXPECT_FALSE(Exists(SettingsFolder));
+        EXPECT_EQ(error.rfind("Cannot create the folder \"" + c.failed + "\": ", 0), 0u) << error;
+        EXPECT_NE(error.find(". Please choose another folder."), std::string::npos) << error;
+        EXPECT_FALSE(Exists(temp.Path() + "\\Settings"));
+        EXPECT_FALSE(Exists(temp.Path() + "\\New")) << "the folders made for the run are gone";
     }
     EXPECT_EQ(installed, 0);
 }

@@ -1,9 +1,11 @@
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "RegistryFixture.h"
+#include "TestSupport.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 namespace {
 
@@ -15,24 +17,24 @@ class InstallSettingsTest : public testing::Test {
     }
 };
 
-std::string CurrentDirectory() {
-    char folder[MAX_PATH + 1] = {};
-    GetCurrentDirectoryA(sizeof folder, folder);
-    return folder;
-}
-
+// Setup's own files are beside it, whatever folder it was started from.
 TEST_F(InstallSettingsTest, DefaultsComeFromTheMachine) {
     SetStartPage = true;
     CreateDesktopIcon = false;
     PlayMusic = false;
     AssociateExtension = true;
+    char started[MAX_PATH + 1] = {};
+    GetCurrentDirectoryA(sizeof started, started);
+    ASSERT_TRUE(SetCurrentDirectoryA(GetShellFolder(sfWindows).c_str()));
     InitInstallSettings();
+    SetCurrentDirectoryA(started);
 
     EXPECT_FALSE(SetStartPage);
     EXPECT_TRUE(CreateDesktopIcon);
     EXPECT_TRUE(PlayMusic);
     EXPECT_FALSE(AssociateExtension);
     EXPECT_EQ(ProductName, "Quorvel");
+    EXPECT_EQ(InstallScope, TInstallScope::AllUsers) << "Wine's token is an administrator's";
     EXPECT_EQ(ProgramFolder, GetProgramFilesDir() + "Braxhollow\\Quorvel");
     EXPECT_EQ(ProgramFolder.substr(0, 3), "C:\\");
     EXPECT_EQ(SettingsFolder, GetProfilesRoot() + "All Users\\Application Data\\Braxhollow\\Quorvel");
@@ -41,8 +43,11 @@ TEST_F(InstallSettingsTest, DefaultsComeFromTheMachine) {
     EXPECT_EQ(HomePage, "www.braxhollow.example");
     EXPECT_EQ(std::string(MusicPageAddress), "http://video.braxhollow.example/quorvel-celebration");
     EXPECT_EQ(Extension, "xxx");
-    EXPECT_EQ(LicenseFile, "license.txt");
-    EXPECT_EQ(SourceFolder, CurrentDirectory());
+    char program[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    const std::string ownFolder = std::string(program).substr(0, std::string(program).rfind('\\') + 1);
+    EXPECT_EQ(SourceFolder, ownFolder);
+    EXPECT_EQ(LicenseFile, ownFolder + "license.txt");
     EXPECT_EQ(CurrentUser, GetCurrentUserName());
     ASSERT_EQ(PageStates.size(), 1u);
     for (const TButtonState& button : PageStates[0]) {
@@ -51,15 +56,32 @@ TEST_F(InstallSettingsTest, DefaultsComeFromTheMachine) {
     }
 }
 
-TEST_F(InstallSettingsTest, WithoutAProfilesRootTheSettingsGoToTheSharedApplicationData) {
+// A user who is not an administrator (or one without elevation) installs into their own programs folder.
+TEST_F(InstallSettingsTest, AStandardUserInstallsForThemselves) {
+    {
+        ScopedDenyOnlyAdministrators user;
+        InitInstallSettings();
+    }
+    char localAppData[MAX_PATH + 1] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, localAppData, CSIDL_LOCAL_APPDATA, FALSE));
+    EXPECT_EQ(InstallScope, TInstallScope::CurrentUser);
+    EXPECT_EQ(ProgramFolder, std::string(localAppData) + "\\Programs\\Braxhollow\\Quorvel");
+    EXPECT_EQ(SettingsFolder, GetProfilesRoot() + "All Users\\Application Data\\Braxhollow\\Quorvel");
+}
+
+// Application data without a profiles root on a drive (redirected to a server, or odd): the settings go
+// to the machine's shared application data, never to a network root or a relative folder.
+TEST_F(InstallSettingsTest, WithoutAProfilesRootOnADriveTheSettingsGoToTheSharedApplicationData) {
     ScopedRegistryValue value(HKEY_CURRENT_USER,
                               "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                               "AppData");
-    value.SetString("AppData");
-    ASSERT_EQ(GetProfilesRoot(), "");
-    InitInstallSettings();
-    EXPECT_EQ(SettingsFolder, GetCommonAppDataFolder() + "Braxhollow\\Quorvel");
-    EXPECT_EQ(SettingsFolder.substr(1, 2), ":\\");
+    for (const char* appData : {"AppData", "\\\\server\\users\\ann\\AppData\\Roaming", "C:\\\\Roaming"}) {
+        SCOPED_TRACE(appData);
+        value.SetString(appData);
+        InitInstallSettings();
+        EXPECT_EQ(SettingsFolder, GetCommonAppDataFolder() + "Braxhollow\\Quorvel");
+        EXPECT_EQ(SettingsFolder.substr(1, 2), ":\\");
+    }
 }
 
 TEST_F(InstallSettingsTest, WithoutProgramFilesTheProgramFolderIsRelative) {

@@ -130,7 +130,7 @@ TEST(DesktopShortcutTest, WorksInTheFolderOfItsTarget) {
 
 TEST(FileAssociationTest, RegistersTheTypeItsIconAndItsOpenCommand) {
     const std::string exe = "C:\\Program Files\\Braxhollow\\Quorvel\\Quorvel.exe";
-    RegisterFileAssociation("qvtest", exe);
+    RegisterFileAssociation("qvtest", exe, TInstallScope::AllUsers);
     EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, ".qvtest"), "qvtestfile");
     EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, "qvtestfile\\DefaultIcon"), exe + ",0");
     EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, "qvtestfile\\shell\\open\\command"), "\"" + exe + "\" \"%1\"");

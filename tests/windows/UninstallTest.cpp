@@ -1,11 +1,13 @@
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "Removal.h"
+#include "SelfCopy.h"
 #include "SetupLogFile.h"
 #include "TestSupport.h"
 #include "TextFiles.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -53,16 +55,27 @@ class UninstallTest : public testing::Test {
         ReleaseInstallSettings();
         RemoveTree(GetProgramsFolder() + "\\" + group);
         DeleteFileA(desktopLink.c_str());
-        RegDeleteTreeA(HKEY_CLASSES_ROOT, ".xxx");
-        RegDeleteKeyA(HKEY_CLASSES_ROOT, ".xxx");
-        RegDeleteTreeA(HKEY_CLASSES_ROOT, "xxxfile");
-        RegDeleteKeyA(HKEY_CLASSES_ROOT, "xxxfile");
+        for (const auto& [root, classes] :
+             {std::pair{HKEY_CLASSES_ROOT, ""}, std::pair{HKEY_CURRENT_USER, "Software\\Classes\\"}})
+            for (const std::string key : {".xxx", "xxxfile"}) {
+                RegDeleteTreeA(root, (classes + key).c_str());
+                RegDeleteKeyA(root, (classes + key).c_str());
+            }
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey);
         RegDeleteKeyA(HKEY_CURRENT_USER, UninstallKey);
     }
 
-    std::vector<std::string> Uninstall() {
+    // As the uninstaller's copy does it, in the scope the installation was made for.
+    TRemovalResult Uninstall() {
         const TSetupLog log = ReadSetupLog(program);
-        return RemoveInstallation(log, ReadFileList(program), program + "Uninstaller.exe");
+        return RemoveInstallation(log, ReadFileList(program), program + "Uninstaller.exe",
+                                  InstalledScope(log));
+    }
+
+    std::vector<std::string> UninstallCompletely() {
+        const TRemovalResult result = Uninstall();
+        EXPECT_TRUE(result.FilesRemoved);
+        return result.Left;
     }
 
     void ExpectInstallationGone() const {
@@ -73,6 +86,7 @@ class UninstallTest : public testing::Test {
         EXPECT_FALSE(Exists(SettingsFolder));
         EXPECT_TRUE(Exists(temp.Path() + "\\All Users\\Application Data\\Braxhollow"))
             << "only setup's own parents below the profiles root go";
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UninstallKey));
     }
 };
@@ -80,12 +94,12 @@ class UninstallTest : public testing::Test {
 TEST_F(UninstallTest, RemovesEverythingSetupMadeAndKeepsTheUsersFile) {
     AssociateExtension = true;
     RunInstallation();
-    ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, UninstallKey));
+    ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
     ASSERT_TRUE(Exists(desktopLink));
     WriteFile(program + "notes.txt", "mine");
 
-    EXPECT_THAT(Uninstall(), testing::ElementsAre(program.substr(0, program.size() - 1) +
-                                                  ": it holds files that setup did not install"));
+    EXPECT_THAT(UninstallCompletely(), testing::ElementsAre(program.substr(0, program.size() - 1) +
+                                                            ": it holds files that setup did not install"));
     ExpectInstallationGone();
     EXPECT_EQ(ReadFile(program + "notes.txt"), "mine");
     EXPECT_FALSE(Exists(desktopLink));
@@ -101,7 +115,7 @@ TEST_F(UninstallTest, LeavesTheDesktopLinkAndFileTypeThatAreNotItsOwn) {
     SetDefault(HKEY_CLASSES_ROOT, ".xxx", "xxxfile");
     SetDefault(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command", "\"C:\\windows\\notepad.exe\" \"%1\"");
 
-    EXPECT_THAT(Uninstall(), testing::IsEmpty());
+    EXPECT_THAT(UninstallCompletely(), testing::IsEmpty());
     ExpectInstallationGone();
     EXPECT_FALSE(Exists(program)) << "the emptied program folder goes";
     EXPECT_FALSE(Exists(temp.Path() + "\\Program Files\\Braxhollow\\Quorvel"));
@@ -109,22 +123,71 @@ TEST_F(UninstallTest, LeavesTheDesktopLinkAndFileTypeThatAreNotItsOwn) {
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command"));
 }
 
-TEST_F(UninstallTest, AFileInUseAndANameOutsideTheFolderAreReportedAndTheRestGoes) {
+// A product file that cannot be removed (in use, or refused) keeps the entry, the links, the log, the list
+// and the uninstaller, so that running it again finishes the job.
+TEST_F(UninstallTest, AFileThatStaysKeepsEveryWayToRemoveItAndASecondRunFinishes) {
     RunInstallation();
     WriteFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt", "not ours");
     WriteFile(program + "Uninstaller.lst", "Quorvel.exe\r\nreadme.txt\r\n..\\outside.txt\r\n");
-    const UniqueFileHandle inUse(
+    UniqueFileHandle inUse(
         CreateFileA((program + "readme.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(inUse);
 
-    const std::vector<std::string> left = Uninstall();
-    ASSERT_EQ(left.size(), 3u) << testing::PrintToString(left);
-    EXPECT_EQ(left[0].rfind(program + "readme.txt: ", 0), 0u) << left[0];
-    EXPECT_THAT(left[1], HasSubstr("\"..\\outside.txt\""));
-    EXPECT_THAT(left[2], HasSubstr("it holds files that setup did not install"));
-    EXPECT_EQ(ReadFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt"), "not ours");
+    const TRemovalResult stopped = Uninstall();
+    EXPECT_FALSE(stopped.FilesRemoved);
+    ASSERT_EQ(stopped.Left.size(), 2u) << testing::PrintToString(stopped.Left);
+    EXPECT_EQ(stopped.Left[0].rfind(program + "readme.txt: ", 0), 0u) << stopped.Left[0];
+    EXPECT_THAT(stopped.Left[1], HasSubstr("\"..\\outside.txt\""));
     EXPECT_FALSE(Exists(program + "Quorvel.exe"));
-    EXPECT_FALSE(Exists(program + "setup.log"));
+    for (const char* kept : {"setup.log", "Uninstaller.lst", "Uninstaller.exe"})
+        EXPECT_TRUE(Exists(program + kept)) << kept;
+    EXPECT_TRUE(Exists(GetProgramsFolder() + "\\" + group + "\\Uninstall Quorvel.lnk"));
+    EXPECT_TRUE(Exists(desktopLink));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
+
+    inUse.reset();
+    const TRemovalResult finished = Uninstall();
+    EXPECT_TRUE(finished.FilesRemoved);
+    EXPECT_THAT(finished.Left, testing::ElementsAre(HasSubstr("\"..\\outside.txt\"")));
+    ExpectInstallationGone();
+    EXPECT_FALSE(Exists(desktopLink));
+    EXPECT_EQ(ReadFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt"), "not ours");
+}
+
+// Which keys the uninstaller takes back follows where setup put the entry, and only an administrator
+// may remove an installation for all users.
+TEST_F(UninstallTest, TheScopeOfTheInstallationDecidesWhoRemovesItAndWhere) {
+    RunInstallation();
+    {
+        ScopedDenyOnlyAdministrators user;
+        EXPECT_EQ(ErrorOf([this] { InstalledScope(ReadSetupLog(program)); }),
+                  "Quorvel was installed for all users of this computer, and only an administrator can "
+                  "remove it. Start the uninstaller with \"Run as administrator\", or ask an administrator "
+                  "to remove it.");
+    }
+    EXPECT_TRUE(Exists(program + "Quorvel.exe"));
+    EXPECT_THAT(UninstallCompletely(), testing::IsEmpty());
+    ExpectInstallationGone();
+
+    // Installed and removed by a standard user: the user's own entry and file type.
+    InitInstallSettings();
+    ProgramFolder = program;
+    SettingsFolder = temp.Path() + "\\All Users\\Application Data\\Braxhollow\\Quorvel";
+    SourceFolder = temp.Path() + "\\source";
+    StartMenuFolder = group;
+    PlayMusic = false;
+    AssociateExtension = true;
+    InstallScope = TInstallScope::CurrentUser;
+    RunInstallation();
+    ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, UninstallKey));
+    ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Classes\\xxxfile\\shell\\open\\command"));
+    {
+        ScopedDenyOnlyAdministrators user;
+        EXPECT_THAT(UninstallCompletely(), testing::IsEmpty());
+    }
+    ExpectInstallationGone();
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Classes\\.xxx"));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Classes\\xxxfile"));
 }
 
 TEST_F(UninstallTest, ALogThatIsNotSetupsOwnIsRefused) {
@@ -158,6 +221,63 @@ TEST_F(UninstallTest, ALogThatIsNotSetupsOwnIsRefused) {
     EXPECT_EQ(ErrorOf([this] { ReadFileList(program); }),
               "Cannot read the list of installed files \"" + program + "Uninstaller.lst\": File not found.");
     EXPECT_TRUE(Exists(program + "Quorvel.exe")) << "reading changes nothing";
+}
+
+// An elevated uninstaller's copy lies in a folder that only the system and administrators may change (a
+// program of the same user without elevation could otherwise swap it before it runs), and it is held
+// so that nobody may change, replace or delete it meanwhile.
+TEST(UninstallerCopyTest, OnlyAdministratorsMayChangeItsFolderAndNobodyTheHeldCopy) {
+    TTemporaryCopy copy = MakeTemporaryCopy(true);
+
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoA(copy.Folder.c_str(), SE_FILE_OBJECT,
+                                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                                    &dacl, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr) << "a folder without an access list is open to everyone";
+    auto wellKnown = [](WELL_KNOWN_SID_TYPE type) {
+        std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);
+        DWORD size = static_cast<DWORD>(sid.size());
+        EXPECT_TRUE(CreateWellKnownSid(type, nullptr, sid.data(), &size));
+        return sid;
+    };
+    const std::vector<BYTE> system = wellKnown(WinLocalSystemSid),
+                            administrators = wellKnown(WinBuiltinAdministratorsSid),
+                            everyone = wellKnown(WinWorldSid);
+    const ACCESS_MASK change = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                               FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                               GENERIC_ALL;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        if (static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        EXPECT_FALSE(EqualSid(sid, const_cast<BYTE*>(everyone.data()))) << "Everyone has an entry";
+        if (allowed->Mask & change) {
+            EXPECT_TRUE(EqualSid(sid, const_cast<BYTE*>(system.data())) ||
+                        EqualSid(sid, const_cast<BYTE*>(administrators.data())) || EqualSid(sid, owner))
+                << "entry " << i << " lets someone else change the folder";
+        }
+    }
+    LocalFree(descriptor);
+
+    EXPECT_EQ(ReadFile(copy.Program), ReadFile(GetOwnProgramPath()));
+    for (DWORD access : {static_cast<DWORD>(GENERIC_WRITE), static_cast<DWORD>(DELETE)}) {
+        const UniqueFileHandle other(CreateFileA(copy.Program.c_str(), access,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_FALSE(other) << access;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << access;
+    }
+    EXPECT_FALSE(MoveFileA(copy.Program.c_str(), (copy.Folder + "\\other.exe").c_str()));
+
+    copy.Held.reset();
+    EXPECT_TRUE(DeleteFileA(copy.Program.c_str()));
+    EXPECT_TRUE(RemoveDirectoryA(copy.Folder.c_str()));
 }
 
 } // namespace

@@ -1,15 +1,13 @@
 #include "WizardFixture.h"
 
 #include "Application.h"
+#include "InstallAccessories.h"
 #include "InstallDatas.h"
 
 #include <gtest/gtest.h>
 
 void WizardTest::SetUp() {
-    char folder[MAX_PATH + 1] = {};
-    GetCurrentDirectoryA(sizeof folder, folder);
-    previousFolder_ = folder;
-    ASSERT_TRUE(SetCurrentDirectoryA(temp.Path().c_str()));
+    DeleteFileA(licensePath.c_str());
     Application.Title = "Quorvel Setup";
     Application.OnMessageBox = [this](const std::string& text, const std::string& caption, UINT flags) {
         messages.push_back({text, caption, flags});
@@ -26,13 +24,14 @@ void WizardTest::TearDown() {
     MSG message;
     while (PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
-    SetCurrentDirectoryA(previousFolder_.c_str());
+    DeleteFileA(licensePath.c_str());
 }
 
 void WizardTest::CreateFrame(const char* license) {
     if (license)
-        WriteFile(temp.Path() + "\\license.txt", license);
+        WriteFile(licensePath, license);
     frame = std::make_unique<TFrameMain>();
+    SourceFolder = temp.Path();
 }
 
 void Click(const TWinControl& control) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InstallAccessories.h"
 #include "MainFrame.h"
 #include "TestSupport.h"
 
@@ -14,22 +15,20 @@ struct ShownMessage {
     UINT flags;
 };
 
-// The main window created in a temporary current folder holding license.txt, never shown, with message
-// boxes recorded instead of shown.
+// The main window, never shown, with message boxes recorded instead of shown. Like setup, it reads
+// license.txt beside its own program; the archives of a run are those of the temporary folder.
 class WizardTest : public testing::Test {
   protected:
     TempFolder temp;
     std::vector<ShownMessage> messages;
     std::unique_ptr<TFrameMain> frame;
+    const std::string licensePath = GetOwnProgramFolder() + "license.txt";
 
     void SetUp() override;
     void TearDown() override;
 
     // Makes the window; by default with a license file of the given text.
     void CreateFrame(const char* license = "Quorvel license\r\n");
-
-  private:
-    std::string previousFolder_;
 };
 
 // A click as the mouse gives it; a disabled button takes none.

@@ -3,6 +3,7 @@
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "LicenseFrame.h"
+#include "Text.h"
 #include "WelcomeFrame.h"
 #include "WizardFixture.h"
 
@@ -143,7 +144,10 @@ TEST_F(WizardTest, ExitSetupEndsTheProgramFromTheSplash) {
 TEST_F(WizardTest, AMissingLicenseLeavesTheSplashWithoutInstall) {
     CreateFrame(nullptr);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "File not found.");
+    EXPECT_EQ(messages[0].text,
+              "Cannot open file \"" + licensePath + "\". " + SystemMessage(ERROR_FILE_NOT_FOUND) +
+                  ". Keep setup.exe, Setup.dat, Uninstaller.dat and license.txt together in "
+                  "one folder.");
     EXPECT_EQ(messages[0].caption, "Quorvel Setup");
     EXPECT_EQ(messages[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
     EXPECT_EQ(frame->PageIndex, 0);

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Installing and uninstalling with the rights that real users have, which Wine does not enforce by
+# itself (it runs every program as an elevated administrator and checks no access list):
+# - a standard user (setup started with its Administrators group made deny-only): warned that an
+#   administrator may be needed, offered a folder of their own, installs there with their own entry
+#   among the installed programs, and removes it all with the uninstaller started the same way;
+# - a Program Files that refuses new folders (chattr +i): the run stops before anything is made, says
+#   why and what to do, and nothing is left;
+# - the product running while it is uninstalled: its file stays, and so do the links, the entry and the
+#   uninstaller, with which a second run after the product has ended removes everything;
+# - application data redirected to a server: the settings go to the shared application data.
+# Each run starts setup.exe from another folder than its own.
+#   user_rights.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE RUN_AS_STANDARD_USER_EXE
+#                  HEADLESS_INSTALL_EXE
+set -euo pipefail
+work=$1 run=$2 dist=$3 stage=$4 recorder=$5 as_standard_user=$7 headless=$8
+GUI_PROBE=("$run" "$6")
+source "$(dirname "$0")/gui.sh"
+fail() { gui_fail "$@"; }
+source "$(dirname "$0")/links.sh"
+source "$(dirname "$0")/wizard_steps.sh"
+
+# A folder made immutable for a check; always made changeable again.
+immutable=""
+trap '[ -z "$immutable" ] || chattr -i "$immutable"; kill "$setup" 2>/dev/null || true; "$run" --stop' EXIT
+
+machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
+user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
+has_key() { "$run" reg.exe query "$1" >/dev/null 2>&1; }
+
+# Presses Return in setup's message box that shows PATTERN; the main window has the same title.
+answer_setup_box() { # PATTERN
+  local deadline=$((SECONDS + 60)) id
+  while "${GUI_PROBE[@]}" "Quorvel Setup" 2>/dev/null | tr -d '\r' | grep -q "$1"; do
+    [ $SECONDS -lt $deadline ] || fail "setup's message \"$1\" stayed"
+    for id in $(xdotool search --onlyvisible --name '^Quorvel Setup$' 2>/dev/null); do
+      [ "$id" = "$gui_id" ] || xdotool key --window "$id" Return 2>/dev/null || true
+    done
+    sleep 0.5
+  done
+}
+
+# A standard user, clicked through: the warning, their own folder, their own entry; then uninstalled.
+as_user=("$as_standard_user")
+uninstall_key=$user_key
+begin standard-user
+before_files=$(prefix_files)
+xdotool mousemove "$((gui_left + 243))" "$((gui_top + 312))" click 1 # INSTALL!
+gui_wait_for "Quorvel Setup" 'You might need to login as administrator to carry out the installation\.'
+gui_shoot administrator-message
+answer_setup_box 'You might need to login as administrator'
+gui_window "Quorvel Setup" 640 510
+gui_click 340 495 license
+gui_click 441 455 accepted
+gui_click 340 495 destination
+windows="C:\\users\\$user\\AppData\\Local\\Programs\\Braxhollow\\Quorvel"
+gui_wait_for "Quorvel Setup" $'^Edit\t1\t1\t'"${windows//\\/\\\\}\$"
+gui_click 340 495 start-menu
+gui_click 340 495 tasks
+gui_click 243 352 no-music
+gui_click 340 495 ready
+install_and_finish
+end
+program="$prefix/drive_c/users/$user/AppData/Local/Programs/Braxhollow/Quorvel"
+check_files "$program"
+[ "$(sed -n 4p "$program/setup.log" | tr -d '\r')" = "$windows\\" ] || fail "setup.log names another folder"
+check_link "$group/Quorvel.lnk" "$windows\\Quorvel.exe" "$windows\\"
+query "$user_key" /v UninstallString | grep -qF "\"$windows\\Uninstaller.exe\"" ||
+  fail "no entry of the user's own among the installed programs"
+! has_key "$machine_key" || fail "a standard user's installation wrote the machine's entry"
+uninstall
+grep -q 'was removed from your computer\.$' <<<"$report" || fail "the uninstaller reported: $report"
+# The user's own Programs folder is a standard folder of Windows: once made, it stays.
+diff <(echo "$before_files") <(prefix_files | grep -vx "drive_c/users/$user/AppData/Local/Programs") ||
+  fail "the prefix differs from before the installation (above)"
+! has_key "$user_key" || fail "the entry among the installed programs stayed"
+echo "standard user: every check passed"
+
+# An administrator's run into a Program Files that refuses new folders.
+as_user=()
+uninstall_key=$machine_key
+before_files=$(prefix_files)
+immutable="$prefix/drive_c/Program Files"
+chattr +i "$immutable"
+status=0
+said=$(cd "$dist" && "$run" "$headless" --no-music 2>&1) || status=$?
+chattr -i "$immutable"
+immutable=""
+[ $status -eq 1 ] || fail "the refused run ended with status $status: $said"
+grep -qF 'Cannot create the folder "C:\Program Files\Braxhollow\Quorvel\": Access' <<<"$said" ||
+  fail "the refusal does not name the folder and the reason: $said"
+grep -qF 'Start setup as an administrator, or choose a folder of your own.' <<<"$said" ||
+  fail "the refusal does not say what to do: $said"
+[ "$(prefix_files)" = "$before_files" ] || fail "the refused run left something behind"
+echo "refused folder: every check passed"
+
+# Uninstalled while the product runs, then again after it has ended.
+program="$prefix/drive_c/Program Files/Braxhollow/Quorvel"
+windows='C:\Program Files\Braxhollow\Quorvel\'
+(cd "$dist" && "$run" "$headless" --no-music >/dev/null)
+has_key "$machine_key" || fail "an administrator's installation has no entry of the machine's"
+(cd "$program" && exec "$run" Quorvel.exe) &
+product=$!
+gui_window Quorvel 200 80
+uninstall 'could not be removed completely'
+grep -qF "${windows}Quorvel.exe: " <<<"$report" || fail "the report does not name the running program: $report"
+for name in Quorvel.exe setup.log Uninstaller.exe Uninstaller.lst; do
+  [ -e "$program/$name" ] || fail "$name went while the product ran"
+done
+check_link "$group/Uninstall Quorvel.lnk" "${windows}Uninstaller.exe" "$windows"
+has_key "$machine_key" || fail "the entry went while the product ran"
+xdotool key --window "$gui_id" Return
+wait "$product"
+uninstall
+[ ! -e "$program" ] && [ ! -e "$group" ] || fail "the second run left the program or its group"
+! has_key "$machine_key" || fail "the second run left the entry"
+echo "running product: every check passed"
+
+# Application data on a server: no profiles root on a drive, so the settings go to ProgramData.
+"$run" reg.exe add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v AppData \
+  /d '\\server\users\ann\AppData\Roaming' /f >/dev/null
+(cd "$dist" && "$run" "$headless" --no-music >/dev/null)
+[ "$(sed -n 6p "$program/setup.log" | tr -d '\r')" = 'C:\ProgramData\Braxhollow\Quorvel\' ] ||
+  fail "the settings folder is $(sed -n 6p "$program/setup.log")"
+[ -d "$prefix/drive_c/ProgramData/Braxhollow/Quorvel" ] || fail "no settings folder in ProgramData"
+uninstall
+[ ! -e "$prefix/drive_c/ProgramData/Braxhollow" ] || fail "the settings folder and its parent stayed"
+echo "redirected application data: every check passed"
