@@ -50,15 +50,10 @@ gui_wait_for "Quorvel Setup" 'You might need to login as administrator to carry 
 gui_shoot administrator-message
 answer_setup_box 'You might need to login as administrator'
 gui_window "Quorvel Setup" 640 510
-gui_click 340 495 license
-gui_click 441 455 accepted
-gui_click 340 495 destination
+welcome_to_ready_page
+# The destination page proposed the user's own folder (its box is hidden now, and still read).
 windows="C:\\users\\$user\\AppData\\Local\\Programs\\Braxhollow\\Quorvel"
-gui_wait_for "Quorvel Setup" $'^Edit\t1\t1\t'"${windows//\\/\\\\}\$"
-gui_click 340 495 start-menu
-gui_click 340 495 tasks
-gui_click 243 352 no-music
-gui_click 340 495 ready
+gui_wait_for "Quorvel Setup" $'^Edit\t1\t0\t'"${windows//\\/\\\\}\$"
 install_and_finish
 end
 program="$prefix/drive_c/users/$user/AppData/Local/Programs/Braxhollow/Quorvel"

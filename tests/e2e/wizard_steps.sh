@@ -11,6 +11,11 @@ as_user=()
 to_ready_page() {
   gui_click 243 312 welcome # INSTALL!
   gui_window "Quorvel Setup" 640 510
+  welcome_to_ready_page
+}
+
+# The same from the welcome page on.
+welcome_to_ready_page() {
   gui_click 340 495 license # Next >
   gui_click 441 455 accepted # I accept
   gui_click 340 495 destination

@@ -98,14 +98,7 @@ class InstallRunTest : public testing::Test {
         ReleaseInstallSettings();
         RemoveTree(GroupPath());
         DeleteFileA(DesktopLink().c_str());
-        for (const auto& [root, classes] :
-             {std::pair{HKEY_CLASSES_ROOT, ""}, std::pair{HKEY_CURRENT_USER, "Software\\Classes\\"}})
-            for (const std::string key : {".xxx", "xxxfile"}) {
-                RegDeleteTreeA(root, (classes + key).c_str());
-                RegDeleteKeyA(root, (classes + key).c_str());
-            }
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey);
-        RegDeleteKeyA(HKEY_CURRENT_USER, UninstallKey);
+        DeleteInstallationKeys();
     }
 
     std::string GroupPath() const { return GetShellFolder(sfPrograms) + group; }

@@ -87,6 +87,18 @@ bool KeyExists(HKEY root, const std::string& path) {
     return true;
 }
 
+void DeleteInstallationKeys() {
+    for (const auto& [root, classes] :
+         {std::pair{HKEY_CLASSES_ROOT, ""}, std::pair{HKEY_CURRENT_USER, "Software\\Classes\\"}})
+        for (const std::string key : {".xxx", "xxxfile"}) {
+            RegDeleteTreeA(root, (classes + key).c_str());
+            RegDeleteKeyA(root, (classes + key).c_str());
+        }
+    const char uninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel";
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, uninstallKey);
+    RegDeleteKeyA(HKEY_CURRENT_USER, uninstallKey);
+}
+
 std::string ErrorOf(const std::function<void()>& action) {
     try {
         action();

@@ -28,6 +28,10 @@ bool Exists(const std::string& path);
 void RemoveTree(const std::string& path);
 bool KeyExists(HKEY root, const std::string& path);
 
+// Deletes the keys that the tests' installations write, in either scope: the entry among the installed
+// programs and the "xxx" file type.
+void DeleteInstallationKeys();
+
 // The message of the exception the action raises, or "<no error>".
 std::string ErrorOf(const std::function<void()>& action);
 

@@ -55,14 +55,7 @@ class UninstallTest : public testing::Test {
         ReleaseInstallSettings();
         RemoveTree(GetProgramsFolder() + "\\" + group);
         DeleteFileA(desktopLink.c_str());
-        for (const auto& [root, classes] :
-             {std::pair{HKEY_CLASSES_ROOT, ""}, std::pair{HKEY_CURRENT_USER, "Software\\Classes\\"}})
-            for (const std::string key : {".xxx", "xxxfile"}) {
-                RegDeleteTreeA(root, (classes + key).c_str());
-                RegDeleteKeyA(root, (classes + key).c_str());
-            }
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, UninstallKey);
-        RegDeleteKeyA(HKEY_CURRENT_USER, UninstallKey);
+        DeleteInstallationKeys();
     }
 
     // As the uninstaller's copy does it, in the scope the installation was made for.
