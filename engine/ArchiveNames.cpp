@@ -31,11 +31,27 @@ std::string Printable(const std::string& Name) {
     throw EArchiveError("Refused file name \"" + Printable(Name) + "\" in archive: " + Reason);
 }
 
+void CheckSegment(const std::string& Name, std::string_view Segment) {
+    if (Segment.empty())
+        Refuse(Name, "it has an empty folder or file name");
+    if (Segment == "..")
+        Refuse(Name, "it has a \"..\" segment");
+    // Windows strips trailing dots and blanks, which would turn these into "." or "..".
+    if (Segment.find_first_not_of(". ") == std::string_view::npos)
+        Refuse(Name, "it has a segment made only of dots and blanks");
+    if (IsReservedDeviceName(Segment))
+        Refuse(Name, "it names a reserved device");
+    // Windows would strip them and write the file under another name.
+    if (Segment.back() == '.' || Segment.back() == ' ')
+        Refuse(Name, "it has a segment ending in a dot or a blank");
+}
+
+} // namespace
+
 bool IsForbiddenCharacter(unsigned char C) {
     return C < 0x20 || std::string_view("<>\"|?*").find(static_cast<char>(C)) != std::string_view::npos;
 }
 
-// Windows opens a device for these whatever the extension, and ignores trailing blanks before it.
 bool IsReservedDeviceName(std::string_view Segment) {
     std::string_view Base = Segment.substr(0, Segment.find('.'));
     while (!Base.empty() && Base.back() == ' ')
@@ -53,23 +69,6 @@ bool IsReservedDeviceName(std::string_view Segment) {
     const unsigned char Digit = static_cast<unsigned char>(Upper[3]);
     return (Digit >= '1' && Digit <= '9') || Digit == 0xB9 || Digit == 0xB2 || Digit == 0xB3;
 }
-
-void CheckSegment(const std::string& Name, std::string_view Segment) {
-    if (Segment.empty())
-        Refuse(Name, "it has an empty folder or file name");
-    if (Segment == "..")
-        Refuse(Name, "it has a \"..\" segment");
-    // Windows strips trailing dots and blanks, which would turn these into "." or "..".
-    if (Segment.find_first_not_of(". ") == std::string_view::npos)
-        Refuse(Name, "it has a segment made only of dots and blanks");
-    if (IsReservedDeviceName(Segment))
-        Refuse(Name, "it names a reserved device");
-    // Windows would strip them and write the file under another name.
-    if (Segment.back() == '.' || Segment.back() == ' ')
-        Refuse(Name, "it has a segment ending in a dot or a blank");
-}
-
-} // namespace
 
 void CheckEntryName(const std::string& Name) {
     if (Name.empty())

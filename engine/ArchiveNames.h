@@ -2,9 +2,17 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 // Entry names come from the archive, so they must not decide where outside the target folder a file
 // lands, nor address a device or an alternate data stream on Windows. Both "\" and "/" separate folders.
+
+// A character that Windows allows in no file or folder name (":" and the separators aside).
+bool IsForbiddenCharacter(unsigned char C);
+
+// A name that Windows takes for a device (CON, NUL, COM1, ...) whatever its extension, trailing blanks
+// before the extension ignored.
+bool IsReservedDeviceName(std::string_view Segment);
 
 // Throws EArchiveError quoting the name when it is refused.
 void CheckEntryName(const std::string& Name);

@@ -1,8 +1,11 @@
 #include "InstallDatas.h"
 
+#include "ArchiveNames.h"
 #include "FileError.h"
 #include "InstallAccessories.h"
+#include "KnownFolder.h"
 #include "Product.h"
+#include "Text.h"
 
 #include <windows.h>
 #include <stdexcept>
@@ -23,6 +26,7 @@ std::string SourceFolder;
 std::string LicenseFile;
 std::string CurrentUser;
 TInstallScope InstallScope = TInstallScope::AllUsers;
+std::string FolderWithOtherFilesAccepted;
 
 const char* const MusicPageAddress = Product::MusicPageAddress;
 
@@ -58,6 +62,30 @@ std::string GroupNameProblem(const std::string& Name) {
         return "The Start Menu folder \"" + Name +
                "\" cannot be made: a folder name may not end with a dot or a blank. Please choose another "
                "name.";
+    if (IsReservedDeviceName(Name))
+        return "The Start Menu folder \"" + Name +
+               "\" cannot be made: it is the name of a device. Please choose another name.";
+    return {};
+}
+
+std::string StartMenuGroupProblem(const std::string& Name) {
+    if (std::string problem = GroupNameProblem(Name); !problem.empty())
+        return problem;
+    const std::string programs = GetProgramsFolder();
+    // The menu's own folders: links in Startup would start the product at every logon.
+    for (const KNOWNFOLDERID* id :
+         {&FOLDERID_Startup, &FOLDERID_CommonStartup, &FOLDERID_AdminTools, &FOLDERID_CommonAdminTools}) {
+        const std::string special = KnownFolderPath(*id);
+        const std::size_t name = special.find_last_of('\\');
+        if (name != std::string::npos && SameText(special.substr(name + 1), Name))
+            return "The Start Menu folder \"" + Name +
+                   "\" cannot be used: it is a special folder of the Start Menu. Please choose another name.";
+    }
+    const std::string longest = programs + "\\" + Name + "\\Uninstall " + ProductName + ".lnk";
+    if (longest.size() >= MAX_PATH)
+        return "The Start Menu folder \"" + Name + "\" is too long: the shortcut \"" + longest +
+               "\" would have " + std::to_string(longest.size()) + " characters, more than " +
+               std::to_string(MAX_PATH - 1) + ". Please choose a shorter name.";
     return {};
 }
 
@@ -85,9 +113,9 @@ void InitInstallSettings() {
     AssociateExtension = false;
     InstallScope = GetInstallScope();
     ProductName = Product::Name;
-    ProgramFolder =
-        (InstallScope == TInstallScope::AllUsers ? GetProgramFilesDir() : GetUserProgramFilesDir()) +
-        Product::Maker + "\\" + Product::Name;
+    // An installation that is still there is installed again where it is.
+    const std::optional<std::string> existing = FindExistingInstallation();
+    ProgramFolder = existing ? existing->substr(0, existing->size() - 1) : DefaultProgramFolder();
     SettingsFolder = DefaultSettingsPlace().Folder;
     StartMenuFolder = Product::Name;
     HomePage = Product::HomePage;
@@ -100,8 +128,9 @@ void InitInstallSettings() {
 }
 
 void ReleaseInstallSettings() {
-    for (std::string* text : {&ProductName, &ProgramFolder, &SettingsFolder, &StartMenuFolder, &ExeName,
-                              &HomePage, &Extension, &SourceFolder, &LicenseFile, &CurrentUser})
+    for (std::string* text :
+         {&ProductName, &ProgramFolder, &SettingsFolder, &StartMenuFolder, &ExeName, &HomePage, &Extension,
+          &SourceFolder, &LicenseFile, &CurrentUser, &FolderWithOtherFilesAccepted})
         text->clear();
     std::vector<TPageButtons>().swap(PageStates);
 }

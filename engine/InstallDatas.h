@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,42 @@ extern std::string CurrentUser;
 // program folder, and where the entry among the installed programs and the file type go.
 extern TInstallScope InstallScope;
 
+// A folder (canonical, see CanonicalFolder) that already held other files and that the user agreed to
+// install into all the same; the run refuses any other such folder.
+extern std::string FolderWithOtherFilesAccepted;
+
 extern const char* const MusicPageAddress;
 
 // Why a Start Menu group cannot have this name (one folder below the Programs folder), or empty when
-// it can.
+// it can: the name alone.
 std::string GroupNameProblem(const std::string& Name);
+
+// The same, and also a special folder of the Programs menu (Startup would start the product at every
+// logon) or a name so long that a link's path in the group would not fit.
+std::string StartMenuGroupProblem(const std::string& Name);
+
+// The folder's full path as Windows resolves it (".", "..", doubled separators and "/"), the drive letter
+// in capitals, ending with "\\".
+std::string FullFolderPath(const std::string& Folder);
+
+// The destination folder as the installation uses and records it (FullFolderPath). Raises with the
+// reason for a folder that is no full path or holds a name that Windows would alter or refuse.
+std::string CanonicalFolder(const std::string& Folder);
+
+// The folder the installation proposes for its scope (without a final "\\").
+std::string DefaultProgramFolder();
+
+// The folder (ending with "\\") of an installation of the product that is still there: its entry among
+// the installed programs, of all users or of this user, names a folder that holds its setup log.
+std::optional<std::string> FindExistingInstallation();
+
+// The canonical destination; raises, saying why and what to do, for an empty or unusable folder, the
+// Windows folder or one inside it, a drive's or share's root, a shared folder of the system itself
+// (Program Files, the profiles, ...), and any folder but that of an existing installation.
+std::string CheckedDestination(const std::string& Folder);
+
+// Whether the folder (ending with "\\") exists and holds anything, and is no installation of the product.
+bool HoldsOtherFiles(const std::string& Folder);
 
 // Where setup proposes the settings folder (without a final "\"), and the folder it lies below (ending with
 // "\"): below the profiles root when that is a folder on a drive, otherwise (a profile on a network

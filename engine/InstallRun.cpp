@@ -24,34 +24,16 @@ bool HasDrive(const std::string& path) {
     return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
 
-bool IsFullPath(const std::string& path) {
-    if (HasDrive(path))
-        return path.size() >= 3 && path[2] == '\\';
-    // \\server\share\...
-    if (path.rfind("\\\\", 0) != 0)
-        return false;
-    std::size_t server = path.find('\\', 2);
-    return server != std::string::npos && server > 2 && server + 1 < path.size() && path[server + 1] != '\\';
-}
-
 // Everything that would otherwise make the run create files in the wrong place, refused before anything
 // is created.
 void CheckSettings() {
-    if (ProgramFolder.empty())
-        throw std::runtime_error("The destination folder is empty. Please choose the folder to install " +
-                                 ProductName + " into.");
-    if (!IsFullPath(ProgramFolder))
-        throw std::runtime_error("The destination folder \"" + ProgramFolder +
-                                 "\" is not a full path. Please enter a folder that begins with a drive "
-                                 "(such as C:\\) or a network share (such as \\\\server\\share\\).");
+    const std::string folder = CheckedDestination(ProgramFolder);
     if (SourceFolder.empty())
         throw std::runtime_error("The folder that holds Setup.dat and Uninstaller.dat is not known.");
     if (SettingsFolder.empty())
         throw std::runtime_error("The settings folder is empty.");
     // The longest path the run makes in the program folder must fit the system's limit: a shell link
     // would otherwise point at a cut path.
-    std::string folder = ProgramFolder;
-    EndWithSeparator(folder);
     std::string longest;
     for (const std::string& name :
          {std::string("setup.log"), ExeName, std::string("Uninstaller.exe"), std::string("Uninstaller.lst")})
@@ -61,7 +43,7 @@ void CheckSettings() {
         throw std::runtime_error("The destination folder is too long: \"" + longest + "\" has " +
                                  std::to_string(longest.size()) + " characters, more than " +
                                  std::to_string(MaxPath) + ". Please choose a shorter folder.");
-    if (const std::string problem = GroupNameProblem(StartMenuFolder); !problem.empty())
+    if (const std::string problem = StartMenuGroupProblem(StartMenuFolder); !problem.empty())
         throw std::runtime_error(problem);
     for (const char* archive : {"Setup.dat", "Uninstaller.dat"}) {
         std::string path = SourceFolder;
@@ -73,6 +55,14 @@ void CheckSettings() {
             throw std::runtime_error(SetupFileError(path));
         CloseHandle(file);
     }
+    // A file of the user's with the name of one of the product's would be replaced, and later removed.
+    if (HoldsOtherFiles(folder) && !SameText(FolderWithOtherFilesAccepted, folder))
+        throw std::runtime_error(
+            "The folder \"" + folder + "\" already holds files that are not from an installation of " +
+            ProductName +
+            ", and setup would replace any of them that has the name of one of its files. "
+            "Please choose an empty folder.");
+    ProgramFolder = folder;
 }
 
 // The size of the files in the folder (not below it), in KiB, for the list of installed programs.
@@ -153,10 +143,7 @@ std::int64_t FileSize(const std::string& path) {
 } // namespace
 
 void RunInstallation() {
-    // "X:/..." and "//server/share/..." are the same folders; the log records backslashes.
-    std::replace(ProgramFolder.begin(), ProgramFolder.end(), '/', '\\');
     CheckSettings();
-    EndWithSeparator(ProgramFolder);
     EndWithSeparator(SourceFolder);
     EndWithSeparator(SettingsFolder);
 

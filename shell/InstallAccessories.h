@@ -66,12 +66,12 @@ TInstallScope GetInstallScope();
 // Programs folder itself does not exist.
 bool CreateProgramsFolder(const std::string& FolderName);
 
-// Saves <Programs>\<FolderName>\<LinkName>.lnk. True when the group folder did not exist or the save
-// failed with E_FAIL; other save failures are not reported.
-bool CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName,
+// Saves <Programs>\<FolderName>\<LinkName>.lnk. Raises "Cannot create the shortcut "<path>": <reason>."
+// when it cannot, for example when the group folder does not exist.
+void CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName,
                              const std::string& TargetPath, const std::string& WorkingDir);
 
-// Saves <desktop>\<LinkName>.lnk, working in the target's folder. The save's outcome is not examined.
+// Saves <desktop>\<LinkName>.lnk, working in the target's folder; raises like CreateStartMenuShortcut.
 void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName);
 
 // For all users under HKEY_CLASSES_ROOT; for the user alone under their own Software\Classes.
@@ -94,6 +94,9 @@ struct TUninstallEntry {
     unsigned long EstimatedSizeKiB = 0;
 };
 void RegisterUninstallEntry(const std::string& KeyName, const TUninstallEntry& Entry, TInstallScope Scope);
+
+// The InstallLocation of the entry in the scope's key; empty without one.
+std::string GetUninstallEntryLocation(const std::string& KeyName, TInstallScope Scope);
 
 // For whom the installation in InstallLocation was made, from where its entry is; none without an entry.
 std::optional<TInstallScope> FindUninstallEntry(const std::string& KeyName,

@@ -55,6 +55,14 @@ void SetLinkPaths(IShellLinkA& link, const std::string& target, const std::strin
                                         SystemMessage(static_cast<unsigned long>(result))));
 }
 
+// A link that cannot be saved is an error: an installation without its shortcuts is not complete.
+void SaveLink(IPersistFile& file, const std::string& path) {
+    const HRESULT saved = file.Save(Wide(path).c_str(), FALSE);
+    if (FAILED(saved))
+        throw std::runtime_error(Format("Cannot create the shortcut \"%s\": %s.", path,
+                                        SystemMessage(static_cast<unsigned long>(saved))));
+}
+
 // The user's Start Menu Programs folder as the shell folders key records it, without a trailing "\".
 // Where the key or value is missing or empty, the shell's own Programs folder of the user.
 std::string ProgramsFolder() {
@@ -93,24 +101,20 @@ bool CreateProgramsFolder(const std::string& FolderName) {
     return programsMissing;
 }
 
-bool CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName,
+void CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName,
                              const std::string& TargetPath, const std::string& WorkingDir) {
     ComScope com;
     LinkObject shellLink = CreateShellLink();
     shellLink.link->SetArguments("");
     SetLinkPaths(*shellLink.link.Get(), TargetPath, WorkingDir);
-
-    const std::string group = ProgramsFolder() + "\\" + FolderName;
-    const bool groupMissing = !FolderExists(group);
-    HRESULT saved = shellLink.file->Save(Wide(group + "\\" + LinkName + ".lnk").c_str(), FALSE);
-    return groupMissing || saved == E_FAIL;
+    SaveLink(*shellLink.file.Get(), ProgramsFolder() + "\\" + FolderName + "\\" + LinkName + ".lnk");
 }
 
 void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName) {
     ComScope com;
     LinkObject shellLink = CreateShellLink();
     SetLinkPaths(*shellLink.link.Get(), TargetPath, FolderOf(TargetPath));
-    shellLink.file->Save((Wide(DesktopDirectory()) + L"\\" + LinkName + L".lnk").c_str(), FALSE);
+    SaveLink(*shellLink.file.Get(), DesktopDirectory() + "\\" + Narrow(LinkName.c_str()) + ".lnk");
 }
 
 std::string GetProgramsFolder() {

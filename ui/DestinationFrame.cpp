@@ -1,8 +1,10 @@
 #include "DestinationFrame.h"
 
+#include "Application.h"
 #include "BrowseDirectoryDialog.h"
 #include "InstallDatas.h"
 #include "PageStyle.h"
+#include "Text.h"
 #include "resource.h"
 
 TFrameDestination::TFrameDestination(TWinContainer* Parent)
@@ -27,6 +29,25 @@ TFrameDestination::TFrameDestination(TWinContainer* Parent)
 
 void TFrameDestination::Edit1Change() {
     ProgramFolder = Edit1.Text();
+}
+
+bool TFrameDestination::CheckBeforeNext() {
+    const std::string folder = CheckedDestination(ProgramFolder);
+    if (!HoldsOtherFiles(folder) || SameText(FolderWithOtherFilesAccepted, folder))
+        return true;
+    const std::string question =
+        "The folder \"" + folder +
+        "\" already holds files that are not from an "
+        "installation of " +
+        ProductName +
+        ". Setup replaces any of them that has the name of one of its files, and "
+        "uninstalling removes those files again.\n\nDo you want to install into this "
+        "folder all the same?";
+    if (Application.MessageBox(question, Application.Title, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
+        IDYES)
+        return false;
+    FolderWithOtherFilesAccepted = folder;
+    return true;
 }
 
 void TFrameDestination::Button1Click() {

@@ -24,4 +24,8 @@ class TFrameDestination : public TWizardPage {
 
     void Edit1Change();
     void Button1Click();
+
+    // The folder must be one the installation may use; one that holds other files is used only when the
+    // user says so.
+    bool CheckBeforeNext() override;
 };

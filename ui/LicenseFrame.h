@@ -20,4 +20,7 @@ class TFrameLicense : public TWizardPage {
 
     void Button1Click();
     void Button2Click();
+
+    // "I accept", while Next waits for it.
+    TWinControl* FocusWithoutNext() override { return &Button1; }
 };

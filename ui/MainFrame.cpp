@@ -115,8 +115,8 @@ void TFrameMain::ExitInstallClick() {
 }
 
 void TFrameMain::NextClick() {
-    if (PageIndex > 0)
-        Page(PageIndex).CheckBeforeNext();
+    if (PageIndex > 0 && !Page(PageIndex).CheckBeforeNext())
+        return;
     if (PageIndex == 8)
         ExitInstallClick();
     if (PageIndex > 0)
@@ -195,4 +195,22 @@ void TFrameMain::CaptionUpdate() {
     TBHomepage.SetText(row[1].Caption);
     TBInstall.SetEnabled(row[0].Enabled);
     TBHomepage.SetEnabled(row[1].Enabled);
+    KeepFocus();
+}
+
+// A control that is disabled or hidden loses the keyboard focus to nobody: give it to Next when it can
+// take it, else to the page's own choice, so that the keyboard alone always goes on. Never to Exit setup,
+// where Enter would end the program.
+void TFrameMain::KeepFocus() {
+    const HWND focus = GetFocus();
+    if (GetActiveWindow() != Handle() || (focus && focus != Handle() && IsChild(Handle(), focus) &&
+                                          IsWindowEnabled(focus) && IsWindowVisible(focus)))
+        return;
+    TWinControl* next = PageIndex > 0 ? Page(PageIndex).FocusWithoutNext() : nullptr;
+    for (TWinControl* control :
+         {static_cast<TWinControl*>(&TBHomepage), next, static_cast<TWinControl*>(&TBInstall)})
+        if (control && IsWindowEnabled(control->Handle()) && IsWindowVisible(control->Handle())) {
+            SetFocus(control->Handle());
+            return;
+        }
 }

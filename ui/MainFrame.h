@@ -44,6 +44,7 @@ class TFrameMain : public TForm {
 
   private:
     TWizardPage& Page(int index) const;
+    void KeepFocus();
     void RunInstallationFromReadyPage();
 
     bool installing_ = false;

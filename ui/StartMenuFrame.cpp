@@ -27,8 +27,9 @@ void TFrameStartMenu::Edit1Change() {
     StartMenuFolder = Edit1.Text();
 }
 
-void TFrameStartMenu::CheckBeforeNext() {
-    const std::string problem = GroupNameProblem(StartMenuFolder);
+bool TFrameStartMenu::CheckBeforeNext() {
+    const std::string problem = StartMenuGroupProblem(StartMenuFolder);
     if (!problem.empty())
         throw std::runtime_error(problem);
+    return true;
 }

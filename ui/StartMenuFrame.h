@@ -22,5 +22,5 @@ class TFrameStartMenu : public TWizardPage {
 
     void Edit1Change();
     // A group name that cannot be a folder keeps the user on this page.
-    void CheckBeforeNext() override;
+    bool CheckBeforeNext() override;
 };

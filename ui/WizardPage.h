@@ -10,8 +10,11 @@ class TWizardPage : public TFrame {
 
     TImage Image1;
 
-    // Called when the user presses Next on this page; an error keeps the wizard here.
-    virtual void CheckBeforeNext() {}
+    // Called when the user presses Next on this page; false, or an error, keeps the wizard here.
+    virtual bool CheckBeforeNext() { return true; }
+
+    // The control that takes the keyboard focus while the Next button is disabled, if any.
+    virtual TWinControl* FocusWithoutNext() { return nullptr; }
 
   protected:
     void ShowBackground();

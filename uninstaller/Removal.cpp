@@ -119,20 +119,26 @@ bool RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vect
     return gone;
 }
 
+// A link goes only when it is still this installation's own: another installation may have taken its
+// place since.
+void RemoveOwnLink(TRemoval& removal, const std::string& link, const std::string& target) {
+    if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        SameText(GetShortcutTarget(link), target))
+        removal.File(link);
+}
+
 void RemoveLinks(TRemoval& removal, const TSetupLog& log, const std::string& exePath) {
     if (GroupNameProblem(log.StartMenuFolder).empty()) {
         const std::string group = GetProgramsFolder() + "\\" + log.StartMenuFolder;
-        removal.File(group + "\\" + log.ProductName + ".lnk");
-        removal.File(group + "\\Uninstall " + log.ProductName + ".lnk");
+        RemoveOwnLink(removal, group + "\\" + log.ProductName + ".lnk", exePath);
+        RemoveOwnLink(removal, group + "\\Uninstall " + log.ProductName + ".lnk",
+                      log.ProgramFolder + "Uninstaller.exe");
         removal.Folder(group);
     } else {
         removal.Note("The Start Menu folder \"" + log.StartMenuFolder +
                      "\" of the setup log is not a folder name; " + "its links were not removed");
     }
-    const std::string desktopLink = GetDesktopFolder() + "\\" + log.ProductName + ".lnk";
-    if (GetFileAttributesA(desktopLink.c_str()) != INVALID_FILE_ATTRIBUTES &&
-        SameText(GetShortcutTarget(desktopLink), exePath))
-        removal.File(desktopLink);
+    RemoveOwnLink(removal, GetDesktopFolder() + "\\" + log.ProductName + ".lnk", exePath);
 }
 
 void RemoveAssociation(TRemoval& removal, const TSetupLog& log, const std::string& exePath,
@@ -176,7 +182,9 @@ TRemovalResult RemoveInstallation(const TSetupLog& Log, const std::vector<std::s
     };
     step([&] { RemoveLinks(removal, Log, exePath); });
     step([&] { RemoveAssociation(removal, Log, exePath, Scope); });
-    if (!RemoveUninstallEntry(Log.ProductName, Scope))
+    // The entry goes only when it is still this installation's own.
+    if (FindUninstallEntry(Log.ProductName, Log.ProgramFolder) == Scope &&
+        !RemoveUninstallEntry(Log.ProductName, Scope))
         removal.Note("The entry of " + Log.ProductName + " among the installed programs cannot be deleted");
     removal.File(Log.ProgramFolder + "setup.log");
     removal.File(Log.ProgramFolder + FileListName);

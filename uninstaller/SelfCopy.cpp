@@ -1,6 +1,7 @@
 #include "SelfCopy.h"
 
 #include "InstallAccessories.h"
+#include "KernelHandle.h"
 #include "Text.h"
 #include "UniqueHandle.h"
 
@@ -19,7 +20,6 @@ const wchar_t FinishSwitch[] = L"/finish";
 // from the temporary folder, where the user's every program may write.
 const char AdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
-using UniqueKernelHandle = UniqueHandle<NullHandleTraits<HANDLE, CloseHandle>>;
 using LocalMemory = UniqueHandle<NullHandleTraits<void*, LocalFree>>;
 
 std::string RandomName() {

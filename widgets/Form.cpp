@@ -94,7 +94,8 @@ bool TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         if (LOWORD(wParam) == WA_INACTIVE) {
             lastFocus_ = GetFocus();
         } else if (!HIWORD(wParam)) {
-            HWND focus = lastFocus_ && IsChild(Handle(), lastFocus_) && IsWindowVisible(lastFocus_)
+            HWND focus = lastFocus_ && IsChild(Handle(), lastFocus_) && IsWindowVisible(lastFocus_) &&
+                                 IsWindowEnabled(lastFocus_)
                              ? lastFocus_
                              : GetNextDlgTabItem(Handle(), nullptr, FALSE);
             ::SetFocus(focus ? focus : Handle());

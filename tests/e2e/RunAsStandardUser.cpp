@@ -4,7 +4,7 @@
 // with its exit status.
 //   run_as_standard_user PROGRAM [ARGUMENT...]
 
-#include "UniqueHandle.h"
+#include "KernelHandle.h"
 
 #include <windows.h>
 #include <cstdio>
@@ -12,8 +12,6 @@
 #include <string>
 
 namespace {
-
-using KernelHandle = UniqueHandle<NullHandleTraits<HANDLE, CloseHandle>>;
 
 int Fail(const char* what) {
     std::fprintf(stderr, "run_as_standard_user: %s failed: error %lu\n", what, GetLastError());
@@ -43,7 +41,7 @@ int main() {
         std::fputs("usage: run_as_standard_user PROGRAM [ARGUMENT...]\n", stderr);
         return 2;
     }
-    KernelHandle process, restricted;
+    UniqueKernelHandle process, restricted;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, process.put()))
         return Fail("OpenProcessToken");
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
@@ -65,7 +63,7 @@ int main() {
                               nullptr, nullptr, &startup, &started))
         return Fail("CreateProcessAsUserW");
     CloseHandle(started.hThread);
-    const KernelHandle program(started.hProcess);
+    const UniqueKernelHandle program(started.hProcess);
     WaitForSingleObject(program.get(), INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(program.get(), &status);

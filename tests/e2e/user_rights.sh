@@ -28,15 +28,18 @@ machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 has_key() { "$run" reg.exe query "$1" >/dev/null 2>&1; }
 
-# Presses Return in setup's message box that shows PATTERN; the main window has the same title.
+# Presses Return in setup's message box that shows PATTERN (the main window has the same title), again
+# only when a key was lost: one more would reach the wizard behind the box and press its focused button.
 answer_setup_box() { # PATTERN
-  local deadline=$((SECONDS + 60)) id
+  local deadline=$((SECONDS + 60)) box pressed=0
   while "${GUI_PROBE[@]}" "Quorvel Setup" 2>/dev/null | tr -d '\r' | grep -q "$1"; do
     [ $SECONDS -lt $deadline ] || fail "setup's message \"$1\" stayed"
-    for id in $(xdotool search --onlyvisible --name '^Quorvel Setup$' 2>/dev/null); do
-      [ "$id" = "$gui_id" ] || xdotool key --window "$id" Return 2>/dev/null || true
-    done
-    sleep 0.5
+    if [ $SECONDS -ge $pressed ]; then
+      box=$(xdotool search --onlyvisible --name '^Quorvel Setup$' 2>/dev/null | grep -vx "$gui_id" | head -1) || true
+      [ -z "$box" ] || xdotool key --window "$box" Return 2>/dev/null || true
+      pressed=$((SECONDS + 3))
+    fi
+    sleep 0.2
   done
 }
 
@@ -111,9 +114,12 @@ uninstall
 ! has_key "$machine_key" || fail "the second run left the entry"
 echo "running product: every check passed"
 
-# Application data on a server: no profiles root on a drive, so the settings go to ProgramData.
-"$run" reg.exe add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v AppData \
-  /d '\\server\users\ann\AppData\Roaming' /f >/dev/null
+# Application data on a server: no profiles root on a drive, so the settings go to ProgramData. Both keys,
+# as a redirection sets them: the shell writes the first back from the second.
+for key in 'User Shell Folders' 'Shell Folders'; do
+  "$run" reg.exe add "HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\\$key" /v AppData \
+    /d '\\server\users\ann\AppData\Roaming' /f >/dev/null
+done
 (cd "$dist" && "$run" "$headless" --no-music >/dev/null)
 [ "$(sed -n 6p "$program/setup.log" | tr -d '\r')" = 'C:\ProgramData\Braxhollow\Quorvel\' ] ||
   fail "the settings folder is $(sed -n 6p "$program/setup.log")"

@@ -345,6 +345,7 @@ TEST_F(InstallRunTest, AFileThatCannotBeWrittenIsNamed) {
         SCOPED_TRACE(name);
         ASSERT_EQ(SHCreateDirectoryExA(nullptr, (program + name).c_str(), nullptr), ERROR_SUCCESS);
         ProgramFolder = program;
+        FolderWithOtherFilesAccepted = FullFolderPath(program);
         EXPECT_EQ(ErrorOf(RunInstallation), message);
         RemoveTree(program);
     }
@@ -405,6 +406,57 @@ TEST_F(InstallRunTest, AGroupThatCannotBeAFolderIsRefusedBeforeAnythingIsMade) {
         EXPECT_EQ(ErrorOf(RunInstallation), GroupNameProblem(name));
         EXPECT_FALSE(Exists(temp.Path() + "\\Program Files"));
     }
+}
+
+// A file of the user's with the name of a product file is never replaced without the user's consent; an
+// earlier installation's folder needs none.
+TEST_F(InstallRunTest, AFolderWithOtherFilesIsUsedOnlyWithConsent) {
+    const std::string program = FullFolderPath(ProgramFolder);
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, program.c_str(), nullptr), ERROR_SUCCESS);
+    WriteFile(program + "Quorvel.exe", "the user's own");
+    EXPECT_NE(
+        ErrorOf(RunInstallation).find("already holds files that are not from an installation of Quorvel"),
+        std::string::npos);
+    EXPECT_EQ(ReadFile(program + "Quorvel.exe"), "the user's own");
+    EXPECT_FALSE(Exists(program + "setup.log"));
+
+    FolderWithOtherFilesAccepted = program;
+    RunInstallation();
+    EXPECT_EQ(ReadFile(program + "Quorvel.exe"), files[0].second);
+    FolderWithOtherFilesAccepted.clear();
+    EXPECT_FALSE(HoldsOtherFiles(program)) << "an installation's own folder";
+    EXPECT_EQ(ErrorOf(RunInstallation), "<no error>");
+}
+
+// While an installation is there, setup proposes its folder and refuses any other: a second copy would
+// take over the links and the entry and orphan the first.
+TEST_F(InstallRunTest, ASecondInstallationElsewhereIsRefusedWhileTheFirstIsThere) {
+    RunInstallation();
+    const std::string first = ProgramFolder;
+    InitInstallSettings();
+    EXPECT_EQ(ProgramFolder + "\\", first) << "the destination page proposes the installed folder";
+    SourceFolder = source;
+    StartMenuFolder = group;
+    ProgramFolder = temp.Path() + "\\Elsewhere";
+    EXPECT_EQ(ErrorOf(RunInstallation), "Quorvel is already installed in " + first +
+                                            ". Uninstall it first, or install into the same folder.");
+    EXPECT_FALSE(Exists(temp.Path() + "\\Elsewhere"));
+
+    DeleteFileA((first + "setup.log").c_str());
+    EXPECT_EQ(FindExistingInstallation(), std::nullopt) << "an entry without its installation";
+    RunInstallation();
+    EXPECT_TRUE(Exists(temp.Path() + "\\Elsewhere\\setup.log"));
+}
+
+// A link that cannot be saved fails the run like any other step, naming the link and the reason.
+TEST_F(InstallRunTest, ALinkThatCannotBeMadeFailsTheRun) {
+    // A file where the group's folder should be.
+    WriteFile(GroupPath(), "not a folder");
+    const std::string error = ErrorOf(RunInstallation);
+    DeleteFileA(GroupPath().c_str());
+    EXPECT_EQ(error.rfind("Cannot create the shortcut \"" + GroupPath() + "\\Quorvel.lnk\": ", 0), 0u)
+        << error;
+    EXPECT_EQ(installed, 0);
 }
 
 } // namespace

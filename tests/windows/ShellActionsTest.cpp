@@ -58,7 +58,12 @@ TEST_F(ShellActionsTest, AMissingProgramsFolderIsReportedAndNotCreated) {
     programs.SetString(temp.Path() + "\\Missing Programs");
     EXPECT_TRUE(CreateProgramsFolder(group));
     EXPECT_FALSE(Exists(temp.Path() + "\\Missing Programs"));
-    EXPECT_TRUE(CreateStartMenuShortcut("Link", group, "C:\\Target.exe", "C:\\"));
+    const std::string link = temp.Path() + "\\Missing Programs\\" + group + "\\Link.lnk";
+    EXPECT_EQ(ErrorOf([&] {
+                  CreateStartMenuShortcut("Link", group, "C:\\Target.exe", "C:\\");
+              }).rfind("Cannot create the shortcut \"" + link + "\": ", 0),
+              0u)
+        << "a link that cannot be made is an error";
 }
 
 TEST_F(ShellActionsTest, WithoutAProgramsValueTheShellsProgramsFolderIsUsed) {
@@ -74,7 +79,7 @@ TEST_F(ShellActionsTest, WithoutAProgramsValueTheShellsProgramsFolderIsUsed) {
         else
             programs.Delete();
         EXPECT_FALSE(CreateProgramsFolder(group));
-        EXPECT_FALSE(CreateStartMenuShortcut("Link", group, "C:\\Target.exe", "C:\\"));
+        CreateStartMenuShortcut("Link", group, "C:\\Target.exe", "C:\\");
         EXPECT_TRUE(Exists(KnownProgramsFolder() + "\\" + group + "\\Link.lnk"));
         EXPECT_FALSE(Exists(atDriveRoot));
         RemoveTree(KnownProgramsFolder() + "\\" + group);
@@ -85,13 +90,15 @@ TEST_F(ShellActionsTest, WithoutAProgramsValueTheShellsProgramsFolderIsUsed) {
 }
 
 TEST_F(ShellActionsTest, StartMenuShortcutPointsAtItsTargetAndWorkingFolder) {
-    EXPECT_TRUE(CreateStartMenuShortcut("Before Group", group, "C:\\Quorvel\\Quorvel.exe", "C:\\Quorvel\\"))
+    EXPECT_NE(ErrorOf([&] {
+                  CreateStartMenuShortcut("Before Group", group, "C:\\Quorvel\\Quorvel.exe", "C:\\Quorvel\\");
+              }),
+              "<no error>")
         << "the group does not exist yet";
     EXPECT_FALSE(Exists(groupPath() + "\\Before Group.lnk"));
 
     CreateProgramsFolder(group);
-    EXPECT_FALSE(
-        CreateStartMenuShortcut("Uninstall Quorvel", group, "C:\\Quorvel\\Uninstaller.exe", "C:\\Quorvel\\"));
+    CreateStartMenuShortcut("Uninstall Quorvel", group, "C:\\Quorvel\\Uninstaller.exe", "C:\\Quorvel\\");
     const LinkDetails link = ReadLink(groupPath() + "\\Uninstall Quorvel.lnk");
     EXPECT_EQ(link.target, "C:\\Quorvel\\Uninstaller.exe");
     EXPECT_EQ(link.workingDirectory, "C:\\Quorvel\\");
@@ -102,7 +109,7 @@ TEST_F(ShellActionsTest, APathTheLinkWouldCutShortIsRefused) {
     CreateProgramsFolder(group);
     const std::string longest = "C:\\" + std::string(256, 'x');
     const std::string tooLong = longest + "y";
-    EXPECT_FALSE(CreateStartMenuShortcut("Longest", group, longest, "C:\\"));
+    CreateStartMenuShortcut("Longest", group, longest, "C:\\");
     EXPECT_EQ(ReadLink(groupPath() + "\\Longest.lnk").target, longest);
 
     const std::string cases[][2] = {{tooLong, "C:\\"}, {"C:\\Target.exe", tooLong + "\\"}};

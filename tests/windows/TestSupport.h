@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KernelHandle.h"
 #include "RegistryFixture.h"
-#include "UniqueHandle.h"
 
 #include <functional>
 #include <string>
@@ -62,7 +62,7 @@ class ScopedUrlRecorder {
     ScopedRegistryValue command_;
 };
 
-using Token = UniqueHandle<NullHandleTraits<HANDLE, CloseHandle>>;
+using Token = UniqueKernelHandle;
 
 // Puts a copy of the process token on the calling thread, with the Administrators group made deny-only,
 // as User Account Control does for a filtered token.

@@ -100,18 +100,27 @@ TEST_F(UninstallTest, RemovesEverythingSetupMadeAndKeepsTheUsersFile) {
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "xxxfile"));
 }
 
-TEST_F(UninstallTest, LeavesTheDesktopLinkAndFileTypeThatAreNotItsOwn) {
+TEST_F(UninstallTest, LeavesTheLinksEntryAndFileTypeThatAreNotItsOwn) {
     CreateDesktopIcon = false;
     RunInstallation();
-    // Another program's, under the same names.
+    // Another program's, or another installation's, under the same names.
     CreateDesktopShortcut("C:\\windows\\notepad.exe", L"Quorvel");
+    CreateStartMenuShortcut("Quorvel", group, "C:\\Other\\Quorvel.exe", "C:\\Other\\");
     SetDefault(HKEY_CLASSES_ROOT, ".xxx", "xxxfile");
     SetDefault(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command", "\"C:\\windows\\notepad.exe\" \"%1\"");
+    const std::string other = "C:\\Other\\";
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, UninstallKey, "InstallLocation", REG_SZ, other.c_str(),
+                    static_cast<DWORD>(other.size() + 1));
 
-    EXPECT_THAT(UninstallCompletely(), testing::IsEmpty());
-    ExpectInstallationGone();
+    const std::string groupPath = GetProgramsFolder() + "\\" + group;
+    EXPECT_THAT(UninstallCompletely(),
+                testing::ElementsAre(groupPath + ": it holds files that setup did not install"));
+    for (const char* name : {"Quorvel.exe", "readme.txt", "setup.log", "Uninstaller.lst", "Uninstaller.exe"})
+        EXPECT_FALSE(Exists(program + name)) << name;
     EXPECT_FALSE(Exists(program)) << "the emptied program folder goes";
-    EXPECT_FALSE(Exists(temp.Path() + "\\Program Files\\Braxhollow\\Quorvel"));
+    EXPECT_FALSE(Exists(groupPath + "\\Uninstall Quorvel.lnk"));
+    EXPECT_TRUE(Exists(groupPath + "\\Quorvel.lnk"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
     EXPECT_TRUE(Exists(desktopLink));
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command"));
 }

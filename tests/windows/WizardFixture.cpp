@@ -11,7 +11,7 @@ void WizardTest::SetUp() {
     Application.Title = "Quorvel Setup";
     Application.OnMessageBox = [this](const std::string& text, const std::string& caption, UINT flags) {
         messages.push_back({text, caption, flags});
-        return IDOK;
+        return flags & MB_YESNO ? answer : IDOK;
     };
 }
 

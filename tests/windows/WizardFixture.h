@@ -21,6 +21,8 @@ class WizardTest : public testing::Test {
   protected:
     TempFolder temp;
     std::vector<ShownMessage> messages;
+    // What the user answers to a Yes/No question.
+    int answer = IDNO;
     std::unique_ptr<TFrameMain> frame;
     const std::string licensePath = GetOwnProgramFolder() + "license.txt";
 

@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+// The labels of setup.log's odd lines, in order: each is followed by its value.
+inline constexpr const char* SetupLogLabels[] = {
+    "Program Name:",      "Program folder:", "Settings folder:", "Extension:", "Is extension associated:",
+    "Start menu folder:", "Current user:"};
+
 // What setup.log records of one installation.
 struct TSetupLog {
     std::string ProductName;
@@ -14,8 +19,9 @@ struct TSetupLog {
     std::string CurrentUser;
 };
 
-// Reads the log that setup wrote into ProgramFolder (which ends with "\") and checks its fourteen lines,
-// their labels, the product and that the log names this very folder. Raises a message for the user.
+// Reads the log that setup wrote into ProgramFolder (a full path ending with "\") and checks its fourteen
+// lines, their labels, the product and that the log names this very folder (in its canonical form).
+// Raises a message for the user.
 TSetupLog ReadSetupLog(const std::string& ProgramFolder);
 
 // The list of the product's files that travels in Uninstaller.dat: one archive entry name per line.

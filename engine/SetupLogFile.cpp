@@ -1,5 +1,6 @@
 #include "SetupLogFile.h"
 
+#include "InstallDatas.h"
 #include "Product.h"
 #include "Text.h"
 #include "TextFiles.h"
@@ -8,10 +9,6 @@
 #include <stdexcept>
 
 namespace {
-
-const char* const Labels[] = {
-    "Program Name:",      "Program folder:", "Settings folder:", "Extension:", "Is extension associated:",
-    "Start menu folder:", "Current user:"};
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -45,15 +42,15 @@ TSetupLog ReadSetupLog(const std::string& ProgramFolder) {
     };
     if (lines.size() != 14)
         refuse("it has " + std::to_string(lines.size()) + " lines instead of 14");
-    for (std::size_t i = 0; i < std::size(Labels); ++i)
-        if (lines[2 * i] != Labels[i])
-            refuse("line " + std::to_string(2 * i + 1) + " should be \"" + Labels[i] + "\"");
+    for (std::size_t i = 0; i < std::size(SetupLogLabels); ++i)
+        if (lines[2 * i] != SetupLogLabels[i])
+            refuse("line " + std::to_string(2 * i + 1) + " should be \"" + SetupLogLabels[i] + "\"");
     TSetupLog log{lines[1], lines[3], lines[5], lines[7], lines[9] == "-1", lines[11], lines[13]};
     if (log.ProductName != Product::Name)
         refuse("it names the product \"" + log.ProductName + "\"");
     if (lines[9] != "-1" && lines[9] != "0")
         refuse("line 10 should be \"-1\" or \"0\"");
-    if (!SameText(log.ProgramFolder, ProgramFolder))
+    if (!SameText(FullFolderPath(log.ProgramFolder), ProgramFolder))
         refuse("it was written for the folder \"" + log.ProgramFolder + "\"");
     return log;
 }

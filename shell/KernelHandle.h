@@ -1,0 +1,8 @@
+#pragma once
+
+#include "UniqueHandle.h"
+
+#include <windows.h>
+
+// A kernel object's handle (process, thread, token, mutex) that CloseHandle closes; null when none.
+using UniqueKernelHandle = UniqueHandle<NullHandleTraits<HANDLE, CloseHandle>>;
