@@ -28,31 +28,12 @@ machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 has_key() { "$run" reg.exe query "$1" >/dev/null 2>&1; }
 
-# Presses Return in setup's message box that shows PATTERN (the main window has the same title), again
-# only when a key was lost: one more would reach the wizard behind the box and press its focused button.
-answer_setup_box() { # PATTERN
-  local deadline=$((SECONDS + 60)) box pressed=0
-  while "${GUI_PROBE[@]}" "Quorvel Setup" 2>/dev/null | tr -d '\r' | grep -q "$1"; do
-    [ $SECONDS -lt $deadline ] || fail "setup's message \"$1\" stayed"
-    if [ $SECONDS -ge $pressed ]; then
-      box=$(xdotool search --onlyvisible --name '^Quorvel Setup$' 2>/dev/null | grep -vx "$gui_id" | head -1) || true
-      [ -z "$box" ] || xdotool key --window "$box" Return 2>/dev/null || true
-      pressed=$((SECONDS + 3))
-    fi
-    sleep 0.2
-  done
-}
-
 # A standard user, clicked through: the warning, their own folder, their own entry; then uninstalled.
 as_user=("$as_standard_user")
 uninstall_key=$user_key
 begin standard-user
 before_files=$(prefix_files)
-xdotool mousemove "$((gui_left + 243))" "$((gui_top + 312))" click 1 # INSTALL!
-gui_wait_for "Quorvel Setup" 'You might need to login as administrator to carry out the installation\.'
-gui_shoot administrator-message
-answer_setup_box 'You might need to login as administrator'
-gui_window "Quorvel Setup" 640 510
+click_for_box 243 312 'You might need to login as administrator to carry out the installation\.' # INSTALL!
 welcome_to_ready_page
 # The destination page proposed the user's own folder (its box is hidden now, and still read).
 windows="C:\\users\\$user\\AppData\\Local\\Programs\\Braxhollow\\Quorvel"

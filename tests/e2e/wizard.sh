@@ -23,18 +23,9 @@ check_log() { # FOLDER (Linux path) PROGRAM SETTINGS START_MENU
 begin typed-folder
 before=$(start_page)
 before_files=$(prefix_files)
-gui_click 243 312 welcome # INSTALL!
-gui_window "Quorvel Setup" 640 510
-gui_click 340 495 license # Next >
-gui_click 441 455 accepted # I accept
-gui_click 340 495 destination
-gui_click 390 322 edit-box
-gui_keys End shift+Home
-gui_type 'D:\Quorvel Test'
-gui_click 340 495 start-menu
-gui_click 340 495 tasks
-gui_click 243 352 no-music
-gui_click 340 495 ready
+to_destination_page
+retype 390 322 'D:\Quorvel Test'
+destination_to_ready_page
 install_and_finish
 end
 program="$root/drive_d/Quorvel Test"

@@ -7,22 +7,67 @@ dist_extras=()
 # A program that starts setup.exe and the uninstaller in its stead (for another user's rights).
 as_user=()
 
-# From the splash to the ready page with the default folder and group, and without the music.
-to_ready_page() {
+# From the splash to the destination page, the license accepted.
+to_destination_page() {
   gui_click 243 312 welcome # INSTALL!
   gui_window "Quorvel Setup" 640 510
-  welcome_to_ready_page
+  welcome_to_destination_page
 }
 
-# The same from the welcome page on.
-welcome_to_ready_page() {
+welcome_to_destination_page() {
   gui_click 340 495 license # Next >
   gui_click 441 455 accepted # I accept
   gui_click 340 495 destination
+}
+
+# From the destination page to the ready page with the default group, and without the music.
+destination_to_ready_page() {
   gui_click 340 495 start-menu
   gui_click 340 495 tasks
   gui_click 243 352 no-music
   gui_click 340 495 ready
+}
+
+# The same from the splash or the welcome page, with the default folder.
+to_ready_page() {
+  to_destination_page
+  destination_to_ready_page
+}
+
+welcome_to_ready_page() {
+  welcome_to_destination_page
+  destination_to_ready_page
+}
+
+# Presses Return in setup's message box that shows PATTERN (the main window has the same title), again
+# only when a key was lost: one more would reach the wizard behind the box and press its focused button.
+answer_setup_box() { # PATTERN
+  local deadline=$((SECONDS + 60)) box pressed=0
+  while "${GUI_PROBE[@]}" "Quorvel Setup" 2>/dev/null | tr -d '\r' | grep -q "$1"; do
+    [ $SECONDS -lt $deadline ] || fail "setup's message \"$1\" stayed"
+    if [ $SECONDS -ge $pressed ]; then
+      box=$(xdotool search --onlyvisible --name '^Quorvel Setup$' 2>/dev/null | grep -vx "$gui_id" | head -1) || true
+      [ -z "$box" ] || xdotool key --window "$box" Return 2>/dev/null || true
+      pressed=$((SECONDS + 3))
+    fi
+    sleep 0.2
+  done
+}
+
+# Clicks at X,Y of the wizard where a message box of setup follows that shows PATTERN, and answers it.
+click_for_box() { # X Y PATTERN
+  xdotool mousemove "$((gui_left + $1))" "$((gui_top + $2))" click 1
+  gui_wait_for "Quorvel Setup" "$3"
+  gui_shoot box
+  answer_setup_box "$3"
+  gui_window "Quorvel Setup" 640 510
+}
+
+# Replaces the text of the page's box at X,Y.
+retype() { # X Y TEXT
+  gui_click "$1" "$2" box
+  gui_keys End shift+Home
+  gui_type "$3"
 }
 
 # Install, then wait for the finish page's enabled "Finish" before pressing it.
@@ -48,9 +93,15 @@ trap 'kill "$setup" 2>/dev/null || true; "$run" --stop' EXIT
 # A fresh prefix with the recording browser, a copy of dist/ (with another Setup.dat if given), and
 # setup.exe started from it, with another current folder: setup finds its files beside itself.
 begin() { # NAME [SETUP_DAT]
-  name=$1
   "$run" --stop
-  rm -rf "$prefix" "$root/home" "$root/drive_d" "$work/$name"
+  rm -rf "$prefix" "$root/home" "$root/drive_d"
+  begin_in_this_prefix "$@"
+}
+
+# The same in the prefix as it is (with what earlier runs installed).
+begin_in_this_prefix() { # NAME [SETUP_DAT]
+  name=$1
+  rm -rf "$work/$name"
   mkdir -p "$work/$name/shots"
   cp -r "$dist" "$work/$name/dist"
   [ -z "${2:-}" ] || cp "$2" "$work/$name/dist/Setup.dat"

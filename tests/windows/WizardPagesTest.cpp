@@ -53,6 +53,43 @@ bool Style(const TWinControl& control, LONG_PTR bits, int index = GWL_STYLE) {
     return (GetWindowLongPtrA(control.Handle(), index) & bits) == bits;
 }
 
+// On Next, the destination page refuses a folder the installation may not use, and asks before using one
+// that holds other files: No stays on the page, Yes goes on and is not asked again.
+TEST_F(WizardPagesTest, TheDestinationPageRefusesSystemFoldersAndAsksAboutOtherFiles) {
+    const std::string folder = temp.Path() + "\\Mine";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WriteFile(folder + "\\Quorvel.exe", "mine");
+    CreateFrame();
+    GoTo(3);
+
+    ProgramFolder = "C:\\";
+    Click(frame->TBHomepage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.rfind("Setup cannot install into \"C:\\\": it is the root of a drive", 0), 0u)
+        << messages[0].text;
+    EXPECT_EQ(messages[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(frame->PageIndex, 3);
+
+    ProgramFolder = folder;
+    Click(frame->TBHomepage);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].text.rfind("The folder \"" + folder + "\\\" already holds files", 0), 0u)
+        << messages[1].text;
+    EXPECT_EQ(messages[1].flags, static_cast<UINT>(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
+    EXPECT_EQ(frame->PageIndex, 3);
+    EXPECT_EQ(FolderWithOtherFilesAccepted, "");
+
+    answer = IDYES;
+    Click(frame->TBHomepage);
+    EXPECT_EQ(frame->PageIndex, 4);
+    EXPECT_EQ(FolderWithOtherFilesAccepted, folder + "\\");
+    Click(frame->TBInstall);
+    Click(frame->TBHomepage);
+    EXPECT_EQ(frame->PageIndex, 4);
+    EXPECT_EQ(messages.size(), 3u) << "asked once";
+    EXPECT_EQ(ReadFile(folder + "\\Quorvel.exe"), "mine");
+}
+
 } // namespace
 
 TEST_F(WizardPagesTest, EveryPageShowsItsTexts) {

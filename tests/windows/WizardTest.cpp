@@ -164,47 +164,6 @@ TEST_F(WizardTest, AMissingLicenseLeavesTheSplashWithoutInstall) {
     EXPECT_TRUE(Application.Terminated);
 }
 
-// On Next, the destination page refuses a folder the installation may not use, and asks before using one
-// that holds other files: No stays on the page, Yes goes on and is not asked again.
-TEST_F(WizardTest, TheDestinationPageRefusesSystemFoldersAndAsksAboutOtherFiles) {
-    const std::string folder = temp.Path() + "\\Mine";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    WriteFile(folder + "\\Quorvel.exe", "mine");
-    CreateFrame();
-    Click(frame->TBInstall);
-    Click(frame->TBHomepage);
-    Click(LicensePage(*frame).Button1);
-    Click(frame->TBHomepage);
-    ASSERT_EQ(frame->PageIndex, 3);
-
-    ProgramFolder = "C:\\";
-    Click(frame->TBHomepage);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text.rfind("Setup cannot install into \"C:\\\": it is the root of a drive", 0), 0u)
-        << messages[0].text;
-    EXPECT_EQ(messages[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
-    ExpectPageShown(*frame, 3);
-
-    ProgramFolder = folder;
-    Click(frame->TBHomepage);
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].text.rfind("The folder \"" + folder + "\\\" already holds files", 0), 0u)
-        << messages[1].text;
-    EXPECT_EQ(messages[1].flags, static_cast<UINT>(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
-    ExpectPageShown(*frame, 3);
-    EXPECT_EQ(FolderWithOtherFilesAccepted, "");
-
-    answer = IDYES;
-    Click(frame->TBHomepage);
-    ExpectPageShown(*frame, 4);
-    EXPECT_EQ(FolderWithOtherFilesAccepted, folder + "\\");
-    Click(frame->TBInstall);
-    Click(frame->TBHomepage);
-    ExpectPageShown(*frame, 4);
-    EXPECT_EQ(messages.size(), 3u) << "asked once";
-    EXPECT_EQ(ReadFile(folder + "\\Quorvel.exe"), "mine");
-}
-
 // A run that fails is reported, leaves the wizard on the ready page, and Install runs it again.
 TEST_F(WizardTest, AFailedRunReturnsToTheReadyPageAndInstallRunsAgain) {
     const std::string payload = temp.Path() + "\\payload";
