@@ -1,6 +1,7 @@
 #include "InstallDatas.h"
 
 #include "ArchiveNames.h"
+#include "FolderPaths.h"
 #include "KnownFolder.h"
 #include "Product.h"
 #include "SetupLogFile.h"
@@ -12,33 +13,6 @@
 #include <vector>
 
 namespace {
-
-bool HasDrive(const std::string& path) {
-    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-}
-
-// Where the folders below the root begin: after "X:\" or "\\server\share\"; npos for no full path.
-std::size_t RootLength(const std::string& path) {
-    if (HasDrive(path))
-        return path.size() >= 3 && path[2] == '\\' ? 3 : std::string::npos;
-    if (path.rfind("\\\\", 0) != 0)
-        return std::string::npos;
-    const std::size_t server = path.find('\\', 2);
-    if (server == std::string::npos || server == 2 || server + 1 >= path.size() || path[server + 1] == '\\')
-        return std::string::npos;
-    const std::size_t share = path.find('\\', server + 1);
-    return share == std::string::npos ? path.size() : share + 1;
-}
-
-std::string WithSeparator(std::string folder) {
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
-    return folder;
-}
-
-bool StartsWithText(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
-}
 
 // Why Windows would not keep one name of a folder path as typed, or empty.
 std::string SegmentProblem(const std::string& segment) {
@@ -58,8 +32,7 @@ std::string SegmentProblem(const std::string& segment) {
 // Folders that hold other programs' or users' files of their own: a product never goes into one of them
 // itself, only into a folder of its own inside.
 std::vector<std::string> SharedFolders() {
-    std::vector<std::string> folders = {GetProgramFilesDir(), GetUserProgramFilesDir(),
-                                        GetShellFolder(sfProgramFiles), GetProfilesRoot()};
+    std::vector<std::string> folders = {GetProgramFilesDir(), GetUserProgramFilesDir(), GetProfilesRoot()};
     for (const KNOWNFOLDERID* id :
          {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesCommon,
           &FOLDERID_ProgramFilesCommonX86, &FOLDERID_ProgramData, &FOLDERID_Public, &FOLDERID_UserProfiles,
@@ -70,29 +43,34 @@ std::vector<std::string> SharedFolders() {
     return folders;
 }
 
+// Whether the folder holds a setup log of the product that names it.
+bool HoldsInstallation(const std::string& folder) {
+    try {
+        ReadSetupLog(folder);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 std::string FullFolderPath(const std::string& Folder) {
-    std::string path = Folder;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    const std::wstring path = Wide(WithBackslashes(Folder));
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (size == 0)
-        return WithSeparator(path);
-    std::string full(size, '\0');
-    const DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
-    full.resize(length < size ? length : 0);
+        return WithSeparator(WithBackslashes(Folder));
+    std::wstring wide(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, wide.data(), nullptr);
+    wide.resize(length < size ? length : 0);
+    std::string full = Narrow(wide.c_str());
     if (HasDrive(full))
         full[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(full[0])));
     return WithSeparator(full);
 }
 
 std::string CanonicalFolder(const std::string& Folder) {
-    std::string path = Folder;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
+    const std::string path = WithBackslashes(Folder);
     const std::size_t root = RootLength(path);
     if (root == std::string::npos)
         throw std::runtime_error("The destination folder \"" + Folder +
@@ -120,13 +98,9 @@ std::optional<std::string> FindExistingInstallation() {
         const std::string location = GetUninstallEntryLocation(Product::Name, scope);
         if (location.empty() || RootLength(location) == std::string::npos)
             continue;
-        const std::string folder = FullFolderPath(location);
-        try {
-            ReadSetupLog(folder);
+        // An entry whose folder holds no setup log of ours is no installation that is still there.
+        if (const std::string folder = FullFolderPath(location); HoldsInstallation(folder))
             return folder;
-        } catch (const std::exception&) {
-            // An entry whose folder holds no setup log of ours is no installation that is still there.
-        }
     }
     return std::nullopt;
 }
@@ -158,21 +132,18 @@ std::string CheckedDestination(const std::string& Folder) {
 }
 
 bool HoldsOtherFiles(const std::string& Folder) {
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((Folder + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(Wide(Folder + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     bool any = false;
     do
-        any = std::string(found.cFileName) != "." && std::string(found.cFileName) != "..";
-    while (!any && FindNextFileA(search, &found));
+        any = lstrcmpW(found.cFileName, L".") != 0 && lstrcmpW(found.cFileName, L"..") != 0;
+    while (!any && FindNextFileW(search, &found));
     FindClose(search);
-    if (!any)
-        return false;
-    try {
-        ReadSetupLog(Folder);
-        return false;
-    } catch (const std::exception&) {
-        return true;
-    }
+    return any && !HoldsInstallation(Folder);
+}
+
+bool NeedsConsentForOtherFiles(const std::string& Folder) {
+    return HoldsOtherFiles(Folder) && !SameText(FolderWithOtherFilesAccepted, Folder);
 }

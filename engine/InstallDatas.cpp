@@ -71,7 +71,6 @@ std::string GroupNameProblem(const std::string& Name) {
 std::string StartMenuGroupProblem(const std::string& Name) {
     if (std::string problem = GroupNameProblem(Name); !problem.empty())
         return problem;
-    const std::string programs = GetProgramsFolder();
     // The menu's own folders: links in Startup would start the product at every logon.
     for (const KNOWNFOLDERID* id :
          {&FOLDERID_Startup, &FOLDERID_CommonStartup, &FOLDERID_AdminTools, &FOLDERID_CommonAdminTools}) {
@@ -81,7 +80,7 @@ std::string StartMenuGroupProblem(const std::string& Name) {
             return "The Start Menu folder \"" + Name +
                    "\" cannot be used: it is a special folder of the Start Menu. Please choose another name.";
     }
-    const std::string longest = programs + "\\" + Name + "\\Uninstall " + ProductName + ".lnk";
+    const std::string longest = GetProgramsFolder() + "\\" + Name + "\\Uninstall " + ProductName + ".lnk";
     if (longest.size() >= MAX_PATH)
         return "The Start Menu folder \"" + Name + "\" is too long: the shortcut \"" + longest +
                "\" would have " + std::to_string(longest.size()) + " characters, more than " +

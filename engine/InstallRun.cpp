@@ -1,28 +1,19 @@
 #include "InstallDatas.h"
 
 #include "Compression.h"
+#include "FolderPaths.h"
 #include "InstallAccessories.h"
 #include "Product.h"
 #include "Text.h"
 
 #include <windows.h>
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
 const std::size_t MaxPath = 259;
-
-void EndWithSeparator(std::string& folder) {
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
-}
-
-bool HasDrive(const std::string& path) {
-    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-}
 
 // Everything that would otherwise make the run create files in the wrong place, refused before anything
 // is created.
@@ -46,17 +37,15 @@ void CheckSettings() {
     if (const std::string problem = StartMenuGroupProblem(StartMenuFolder); !problem.empty())
         throw std::runtime_error(problem);
     for (const char* archive : {"Setup.dat", "Uninstaller.dat"}) {
-        std::string path = SourceFolder;
-        EndWithSeparator(path);
-        path += archive;
-        const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const std::string path = WithSeparator(SourceFolder) + archive;
+        const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             throw std::runtime_error(SetupFileError(path));
         CloseHandle(file);
     }
     // A file of the user's with the name of one of the product's would be replaced, and later removed.
-    if (HoldsOtherFiles(folder) && !SameText(FolderWithOtherFilesAccepted, folder))
+    if (NeedsConsentForOtherFiles(folder))
         throw std::runtime_error(
             "The folder \"" + folder + "\" already holds files that are not from an installation of " +
             ProductName +
@@ -90,31 +79,23 @@ class TMadeFolders {
     ~TMadeFolders() {
         if (!kept_)
             for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder)
-                RemoveDirectoryA(folder->c_str());
+                RemoveDirectoryW(Wide(*folder).c_str());
     }
 
     // The folder ends with a backslash.
     void Make(const std::string& folder) {
-        std::size_t start = 0;
-        if (folder.rfind("\\\\", 0) == 0) {
-            // The server and share of a UNC path exist or not; only the folders below them are made.
-            std::size_t server = folder.find('\\', 2);
-            start = server == std::string::npos ? std::string::npos : folder.find('\\', server + 1);
-            if (start == std::string::npos)
-                start = folder.size();
-        } else if (HasDrive(folder)) {
-            start = 2;
-        }
+        // The drive, or the server and share of a UNC path, exist or not; only the folders below are made.
+        const std::size_t root = RootLength(folder);
         DWORD error = ERROR_SUCCESS;
-        for (std::size_t end = folder.find('\\', start + 1);
+        for (std::size_t end = folder.find('\\', root == std::string::npos ? 1 : root);
              end != std::string::npos && error == ERROR_SUCCESS; end = folder.find('\\', end + 1)) {
             const std::string part = folder.substr(0, end);
-            if (CreateDirectoryA(part.c_str(), nullptr))
+            if (CreateDirectoryW(Wide(part).c_str(), nullptr))
                 made_.push_back(part);
             else if (GetLastError() != ERROR_ALREADY_EXISTS)
                 error = GetLastError();
         }
-        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return;
         if (error == ERROR_SUCCESS)
@@ -144,8 +125,8 @@ std::int64_t FileSize(const std::string& path) {
 
 void RunInstallation() {
     CheckSettings();
-    EndWithSeparator(SourceFolder);
-    EndWithSeparator(SettingsFolder);
+    SourceFolder = WithSeparator(SourceFolder);
+    SettingsFolder = WithSeparator(SettingsFolder);
 
     // The settings go to the program's drive; a path without a drive letter keeps its own.
     if (HasDrive(ProgramFolder) && HasDrive(SettingsFolder) && SettingsFolder[0] != ProgramFolder[0])

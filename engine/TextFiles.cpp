@@ -1,6 +1,7 @@
 #include "TextFiles.h"
 
 #include "InstallDatas.h"
+#include "Text.h"
 
 #include <stdexcept>
 
@@ -25,8 +26,8 @@ std::string FileErrorText(DWORD error) {
 }
 
 HANDLE OpenForReading(const std::string& path) {
-    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 std::string ReadToEnd(const UniqueFileHandle& file) {

@@ -7,7 +7,6 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -112,13 +111,15 @@ std::string GetUserProgramFilesDir() {
 }
 
 std::string GetOwnProgramPath() {
-    std::vector<char> path(MAX_PATH);
+    std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0)
             throw std::runtime_error("Cannot find the program's own file: " + SystemMessage(GetLastError()));
-        if (length < path.size())
-            return std::string(path.data(), length);
+        if (length < path.size()) {
+            path.resize(length);
+            return Narrow(path.c_str());
+        }
         path.resize(path.size() * 2);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "ComScope.h"
 #include "InstallDatas.h"
+#include "Text.h"
 
 #include <windows.h>
 #include <cstdio>
@@ -52,11 +53,11 @@ int main(int argc, char** argv) {
         const ComScope com;
         const SettingsScope settings;
         // The archives of this tool's run are those of the current folder, not of its own.
-        char current[MAX_PATH + 1] = {};
-        const DWORD length = GetCurrentDirectoryA(sizeof current, current);
-        if (length == 0 || length >= sizeof current)
+        wchar_t current[MAX_PATH + 1] = {};
+        const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, current);
+        if (length == 0 || length > MAX_PATH)
             throw std::runtime_error("Cannot read the current folder");
-        SourceFolder = current;
+        SourceFolder = Narrow(current);
         for (int i = 1; i < argc; ++i) {
             if (!ApplyOption(argc, argv, i)) {
                 std::fputs(Usage, stderr);

@@ -4,7 +4,6 @@
 #include "BrowseDirectoryDialog.h"
 #include "InstallDatas.h"
 #include "PageStyle.h"
-#include "Text.h"
 #include "resource.h"
 
 TFrameDestination::TFrameDestination(TWinContainer* Parent)
@@ -33,7 +32,7 @@ void TFrameDestination::Edit1Change() {
 
 bool TFrameDestination::CheckBeforeNext() {
     const std::string folder = CheckedDestination(ProgramFolder);
-    if (!HoldsOtherFiles(folder) || SameText(FolderWithOtherFilesAccepted, folder))
+    if (!NeedsConsentForOtherFiles(folder))
         return true;
     const std::string question =
         "The folder \"" + folder +

@@ -12,10 +12,10 @@ namespace {
 // One setup at a time in a session: two runs would install over each other. Held until the program
 // ends. False, with the first one's window brought to the front, when another setup runs.
 bool FirstSetupRunning(UniqueKernelHandle& mutex) {
-    mutex.reset(CreateMutexA(nullptr, FALSE, "Local\\Braxhollow.Quorvel.Setup"));
+    mutex.reset(CreateMutexW(nullptr, FALSE, L"Local\\Braxhollow.Quorvel.Setup"));
     if (!mutex || GetLastError() != ERROR_ALREADY_EXISTS)
         return true;
-    if (const HWND first = FindWindowA(nullptr, "Quorvel Setup")) {
+    if (const HWND first = FindWindowW(nullptr, L"Quorvel Setup")) {
         if (IsIconic(first))
             ShowWindow(first, SW_RESTORE);
         SetForegroundWindow(GetLastActivePopup(first));

@@ -2,6 +2,7 @@
 
 #include "ArchiveError.h"
 #include "ArchiveNames.h"
+#include "FolderPaths.h"
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "Product.h"
@@ -12,10 +13,6 @@
 #include <stdexcept>
 
 namespace {
-
-bool StartsWithText(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
-}
 
 bool EndsWithText(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && SameText(text.substr(text.size() - suffix.size()), suffix);
@@ -54,7 +51,7 @@ class TRemoval {
 
     // True when the file is gone.
     bool File(const std::string& path) {
-        if (DeleteFileA(path.c_str()))
+        if (DeleteFileW(Wide(path).c_str()))
             return true;
         return Keep(path, GetLastError());
     }
@@ -122,7 +119,7 @@ bool RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vect
 // A link goes only when it is still this installation's own: another installation may have taken its
 // place since.
 void RemoveOwnLink(TRemoval& removal, const std::string& link, const std::string& target) {
-    if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES &&
+    if (GetFileAttributesW(Wide(link).c_str()) != INVALID_FILE_ATTRIBUTES &&
         SameText(GetShortcutTarget(link), target))
         removal.File(link);
 }

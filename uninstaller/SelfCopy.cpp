@@ -18,7 +18,7 @@ const char CopyName[] = "Uninstaller.exe";
 const wchar_t FinishSwitch[] = L"/finish";
 // Full control for the system and the administrators, reading and running for users; nothing inherited
 // from the temporary folder, where the user's every program may write.
-const char AdministratorsOnly[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+const wchar_t AdministratorsOnly[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
 using LocalMemory = UniqueHandle<NullHandleTraits<void*, LocalFree>>;
 
@@ -50,6 +50,13 @@ std::string TemporaryFolder() {
     return path;
 }
 
+// Takes back a copy that will not run.
+void RemoveCopy(TTemporaryCopy& copy) {
+    copy.Held.reset();
+    DeleteFileW(Wide(copy.Program).c_str());
+    RemoveDirectoryW(Wide(copy.Folder).c_str());
+}
+
 } // namespace
 
 TTemporaryCopy MakeTemporaryCopy(bool OnlyAdministratorsChange) {
@@ -57,7 +64,7 @@ TTemporaryCopy MakeTemporaryCopy(bool OnlyAdministratorsChange) {
     LocalMemory descriptor;
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
     if (OnlyAdministratorsChange) {
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(AdministratorsOnly, SDDL_REVISION_1,
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(AdministratorsOnly, SDDL_REVISION_1,
                                                                   descriptor.put(), nullptr))
             throw std::runtime_error(
                 "Cannot make the access list of a temporary folder: " + SystemMessage(GetLastError()) + ".");
@@ -67,20 +74,19 @@ TTemporaryCopy MakeTemporaryCopy(bool OnlyAdministratorsChange) {
     // A fresh folder: one that already exists may hold files of someone else.
     for (int attempt = 0; copy.Folder.empty(); ++attempt) {
         const std::string candidate = temporary + RandomName();
-        if (CreateDirectoryA(candidate.c_str(), &security))
+        if (CreateDirectoryW(Wide(candidate).c_str(), &security))
             copy.Folder = candidate;
         else if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 10)
             throw std::runtime_error("Cannot create a folder in \"" + temporary +
                                      "\": " + SystemMessage(GetLastError()) + ".");
     }
     copy.Program = copy.Folder + "\\" + CopyName;
-    if (CopyFileA(GetOwnProgramPath().c_str(), copy.Program.c_str(), TRUE))
-        copy.Held.reset(CreateFileA(copy.Program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    if (CopyFileW(Wide(GetOwnProgramPath()).c_str(), Wide(copy.Program).c_str(), TRUE))
+        copy.Held.reset(CreateFileW(Wide(copy.Program).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!copy.Held) {
         const DWORD error = GetLastError();
-        DeleteFileA(copy.Program.c_str());
-        RemoveDirectoryA(copy.Folder.c_str());
+        RemoveCopy(copy);
         throw std::runtime_error("Cannot copy the uninstaller to \"" + copy.Program +
                                  "\": " + SystemMessage(error) + ".");
     }
@@ -94,18 +100,16 @@ void StartCopyInTemporaryFolder(const std::string& ProgramFolder) {
     DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &original, SYNCHRONIZE,
                     TRUE, 0);
     const UniqueKernelHandle originalHandle(original);
-    std::string commandLine = Quoted(copy.Program) + " /finish " +
-                              std::to_string(reinterpret_cast<std::uintptr_t>(original)) + " " +
-                              Quoted(ProgramFolder);
-    STARTUPINFOA startup{};
+    std::wstring commandLine =
+        Wide(Quoted(copy.Program) + " /finish " + std::to_string(reinterpret_cast<std::uintptr_t>(original)) +
+             " " + Quoted(ProgramFolder));
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(copy.Program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        TemporaryFolder().c_str(), &startup, &process)) {
+    if (!CreateProcessW(Wide(copy.Program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        Wide(TemporaryFolder()).c_str(), &startup, &process)) {
         const DWORD error = GetLastError();
-        copy.Held.reset();
-        DeleteFileA(copy.Program.c_str());
-        RemoveDirectoryA(copy.Folder.c_str());
+        RemoveCopy(copy);
         throw std::runtime_error("Cannot start \"" + copy.Program + "\": " + SystemMessage(error) + ".");
     }
     CloseHandle(process.hThread);

@@ -442,7 +442,7 @@ TEST_F(InstallRunTest, ASecondInstallationElsewhereIsRefusedWhileTheFirstIsThere
                                             ". Uninstall it first, or install into the same folder.");
     EXPECT_FALSE(Exists(temp.Path() + "\\Elsewhere"));
 
-    DeleteFileA((first + "setup.log").c_str());
+    DeleteFileW(Wide(first + "setup.log").c_str());
     EXPECT_EQ(FindExistingInstallation(), std::nullopt) << "an entry without its installation";
     RunInstallation();
     EXPECT_TRUE(Exists(temp.Path() + "\\Elsewhere\\setup.log"));
@@ -453,7 +453,7 @@ TEST_F(InstallRunTest, ALinkThatCannotBeMadeFailsTheRun) {
     // A file where the group's folder should be.
     WriteFile(GroupPath(), "not a folder");
     const std::string error = ErrorOf(RunInstallation);
-    DeleteFileA(GroupPath().c_str());
+    DeleteFileW(Wide(GroupPath()).c_str());
     EXPECT_EQ(error.rfind("Cannot create the shortcut \"" + GroupPath() + "\\Quorvel.lnk\": ", 0), 0u)
         << error;
     EXPECT_EQ(installed, 0);

@@ -2,6 +2,7 @@
 #include "InstallDatas.h"
 #include "RegistryFixture.h"
 #include "TestSupport.h"
+#include "Text.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -23,11 +24,11 @@ TEST_F(InstallSettingsTest, DefaultsComeFromTheMachine) {
     CreateDesktopIcon = false;
     PlayMusic = false;
     AssociateExtension = true;
-    char started[MAX_PATH + 1] = {};
-    GetCurrentDirectoryA(sizeof started, started);
-    ASSERT_TRUE(SetCurrentDirectoryA(GetShellFolder(sfWindows).c_str()));
+    wchar_t started[MAX_PATH + 1] = {};
+    GetCurrentDirectoryW(MAX_PATH + 1, started);
+    ASSERT_TRUE(SetCurrentDirectoryW(Wide(GetShellFolder(sfWindows)).c_str()));
     InitInstallSettings();
-    SetCurrentDirectoryA(started);
+    SetCurrentDirectoryW(started);
 
     EXPECT_FALSE(SetStartPage);
     EXPECT_TRUE(CreateDesktopIcon);
@@ -43,9 +44,9 @@ TEST_F(InstallSettingsTest, DefaultsComeFromTheMachine) {
     EXPECT_EQ(HomePage, "www.braxhollow.example");
     EXPECT_EQ(std::string(MusicPageAddress), "http://video.braxhollow.example/quorvel-celebration");
     EXPECT_EQ(Extension, "xxx");
-    char program[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, program, sizeof program);
-    const std::string ownFolder = std::string(program).substr(0, std::string(program).rfind('\\') + 1);
+    wchar_t program[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
+    const std::string ownFolder = Narrow(program).substr(0, Narrow(program).rfind('\\') + 1);
     EXPECT_EQ(SourceFolder, ownFolder);
     EXPECT_EQ(LicenseFile, ownFolder + "license.txt");
     EXPECT_EQ(CurrentUser, GetCurrentUserName());

@@ -4,6 +4,7 @@
 #include "SelfCopy.h"
 #include "SetupLogFile.h"
 #include "TestSupport.h"
+#include "Text.h"
 #include "TextFiles.h"
 
 #include <windows.h>
@@ -269,17 +270,17 @@ TEST(UninstallerCopyTest, OnlyAdministratorsMayChangeItsFolderAndNobodyTheHeldCo
 
     EXPECT_EQ(ReadFile(copy.Program), ReadFile(GetOwnProgramPath()));
     for (DWORD access : {static_cast<DWORD>(GENERIC_WRITE), static_cast<DWORD>(DELETE)}) {
-        const UniqueFileHandle other(CreateFileA(copy.Program.c_str(), access,
+        const UniqueFileHandle other(CreateFileW(Wide(copy.Program).c_str(), access,
                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                  nullptr, OPEN_EXISTING, 0, nullptr));
         EXPECT_FALSE(other) << access;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << access;
     }
-    EXPECT_FALSE(MoveFileA(copy.Program.c_str(), (copy.Folder + "\\other.exe").c_str()));
+    EXPECT_FALSE(MoveFileW(Wide(copy.Program).c_str(), Wide(copy.Folder + "\\other.exe").c_str()));
 
     copy.Held.reset();
-    EXPECT_TRUE(DeleteFileA(copy.Program.c_str()));
-    EXPECT_TRUE(RemoveDirectoryA(copy.Folder.c_str()));
+    EXPECT_TRUE(DeleteFileW(Wide(copy.Program).c_str()));
+    EXPECT_TRUE(RemoveDirectoryW(Wide(copy.Folder).c_str()));
 }
 
 } // namespace

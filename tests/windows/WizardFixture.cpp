@@ -3,11 +3,12 @@
 #include "Application.h"
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
 void WizardTest::SetUp() {
-    DeleteFileA(licensePath.c_str());
+    DeleteFileW(Wide(licensePath).c_str());
     Application.Title = "Quorvel Setup";
     Application.OnMessageBox = [this](const std::string& text, const std::string& caption, UINT flags) {
         messages.push_back({text, caption, flags});
@@ -24,7 +25,7 @@ void WizardTest::TearDown() {
     MSG message;
     while (PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
-    DeleteFileA(licensePath.c_str());
+    DeleteFileW(Wide(licensePath).c_str());
 }
 
 void WizardTest::CreateFrame(const char* license) {

@@ -5,6 +5,7 @@
 #include "Dpi.h"
 #include "InstallDatas.h"
 #include "StartMenuFrame.h"
+#include "Text.h"
 #include "WizardFixture.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ bool Style(const TWinControl& control, LONG_PTR bits, int index = GWL_STYLE) {
 // that holds other files: No stays on the page, Yes goes on and is not asked again.
 TEST_F(WizardPagesTest, TheDestinationPageRefusesSystemFoldersAndAsksAboutOtherFiles) {
     const std::string folder = temp.Path() + "\\Mine";
-    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryW(Wide(folder).c_str(), nullptr);
     WriteFile(folder + "\\Quorvel.exe", "mine");
     CreateFrame();
     GoTo(3);
