@@ -5,7 +5,8 @@ function(quorvel_defaults target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   if(WIN32)
-    target_compile_definitions(${target} PRIVATE NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+    # Unicode throughout: the bare names of the system's functions are their W forms.
+    target_compile_definitions(${target} PRIVATE NOMINMAX UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601)
     # Lets the linker drop what a program does not use.
     target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
   endif()

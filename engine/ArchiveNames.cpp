@@ -1,6 +1,7 @@
 #include "ArchiveNames.h"
 
 #include "ArchiveError.h"
+#include "NameText.h"
 
 #include <algorithm>
 #include <array>
@@ -63,11 +64,12 @@ bool IsReservedDeviceName(std::string_view Segment) {
                                                                 "NUL", "CONIN$", "CONOUT$"};
     if (std::find(Devices.begin(), Devices.end(), Upper) != Devices.end())
         return true;
-    if (Upper.size() != 4 || (Upper.compare(0, 3, "COM") != 0 && Upper.compare(0, 3, "LPT") != 0))
+    if (Upper.compare(0, 3, "COM") != 0 && Upper.compare(0, 3, "LPT") != 0)
         return false;
-    // Windows also reserves the superscript digits, which are 0xB9, 0xB2 and 0xB3 in the Western code page.
-    const unsigned char Digit = static_cast<unsigned char>(Upper[3]);
-    return (Digit >= '1' && Digit <= '9') || Digit == 0xB9 || Digit == 0xB2 || Digit == 0xB3;
+    // Windows also reserves the superscript digits one to three.
+    const std::string_view Digit = std::string_view(Upper).substr(3);
+    return (Digit.size() == 1 && Digit[0] >= '1' && Digit[0] <= '9') || Digit == "\u00B9" ||
+           Digit == "\u00B2" || Digit == "\u00B3";
 }
 
 void CheckEntryName(const std::string& Name) {
@@ -91,14 +93,8 @@ void CheckEntryName(const std::string& Name) {
 }
 
 std::string FoldedName(const std::string& Name) {
-    std::string Folded = Name;
-    for (char& C : Folded) {
-        const auto Byte = static_cast<unsigned char>(C);
-        if (C == '/')
-            C = '\\';
-        else if ((Byte >= 'A' && Byte <= 'Z') || (Byte >= 0xC0 && Byte <= 0xDE && Byte != 0xD7))
-            C = static_cast<char>(Byte + 0x20);
-    }
+    std::string Folded = FoldedCase(Name);
+    std::replace(Folded.begin(), Folded.end(), '/', '\\');
     return Folded;
 }
 

@@ -5,7 +5,8 @@
 #include <string_view>
 
 // Entry names come from the archive, so they must not decide where outside the target folder a file
-// lands, nor address a device or an alternate data stream on Windows. Both "\" and "/" separate folders.
+// lands, nor address a device or an alternate data stream on Windows. They are checked as text (UTF-8),
+// once read from the archive. Both "\" and "/" separate folders.
 
 // A character that Windows allows in no file or folder name (":" and the separators aside).
 bool IsForbiddenCharacter(unsigned char C);
@@ -18,7 +19,7 @@ bool IsReservedDeviceName(std::string_view Segment);
 void CheckEntryName(const std::string& Name);
 
 // Refuses a name that Windows would take for one already in Taken (case and "/" or "\\" aside), and
-// adds it. The case of the Western code page's letters is folded as well as ASCII's.
+// adds it.
 void CheckNotTaken(std::set<std::string>& Taken, const std::string& Name);
 
 // The folder part of a name ("bin" for "bin\app.exe"), empty when the name has none.

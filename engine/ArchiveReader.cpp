@@ -2,13 +2,15 @@
 
 #include "ArchiveError.h"
 #include "ArchiveNames.h"
+#include "NameText.h"
+#include "NativeFiles.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 ArchiveReader::ArchiveReader(const std::string& ArchivePath, std::int32_t WholeEntryLimit)
-    : Path_(ArchivePath), WholeEntryLimit_(WholeEntryLimit), File_(std::fopen(ArchivePath.c_str(), "rb")) {
+    : Path_(ArchivePath), WholeEntryLimit_(WholeEntryLimit), File_(OpenFile(ArchivePath, "rb")) {
     if (!File_)
         throw EArchiveError(FileErrorMessage("Cannot open file", ArchivePath));
     // The reader keeps its own read-ahead.
@@ -37,8 +39,9 @@ bool ArchiveReader::Next(ArchiveEntry& Entry) {
     if (NameLength < 0 || NameLength > MaxNameLength)
         ThrowCorrupt("the name length of entry " + std::to_string(EntryNumber_) + " is " +
                      std::to_string(NameLength));
-    Current_.Name.resize(static_cast<std::size_t>(NameLength));
-    ReadBytes(Current_.Name.data(), Current_.Name.size());
+    Current_.Stored.resize(static_cast<std::size_t>(NameLength));
+    ReadBytes(Current_.Stored.data(), Current_.Stored.size());
+    Current_.Name = NameFromArchive(Current_.Stored);
     Current_.Size = ReadInt32();
     if (Current_.Size < 0)
         ThrowCorrupt("the size of entry " + std::to_string(EntryNumber_) + " is " +

@@ -14,7 +14,8 @@
 #include <string>
 
 struct ArchiveEntry {
-    std::string Name;
+    std::string Name;   // as text, decoded from the system code page (NameText.h)
+    std::string Stored; // the bytes the archive holds
     std::int32_t Size = 0;
 };
 

@@ -63,7 +63,7 @@ std::string FullFolderPath(const std::string& Folder) {
     std::wstring wide(size, L'\0');
     const DWORD length = GetFullPathNameW(path.c_str(), size, wide.data(), nullptr);
     wide.resize(length < size ? length : 0);
-    std::string full = Narrow(wide.c_str());
+    std::string full = Narrow(wide);
     if (HasDrive(full))
         full[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(full[0])));
     return WithSeparator(full);

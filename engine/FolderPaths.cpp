@@ -32,6 +32,21 @@ std::string WithBackslashes(std::string Path) {
     return Path;
 }
 
+namespace {
+
+// Cut as UTF-16, so that the cut never falls inside a character.
+bool HasTextAt(const std::string& Text, const std::string& Part, bool AtEnd) {
+    const std::wstring text = Wide(Text), part = Wide(Part);
+    return text.size() >= part.size() &&
+           SameText(Narrow(text.substr(AtEnd ? text.size() - part.size() : 0, part.size())), Part);
+}
+
+} // namespace
+
 bool StartsWithText(const std::string& Text, const std::string& Prefix) {
-    return Text.size() >= Prefix.size() && SameText(Text.substr(0, Prefix.size()), Prefix);
+    return HasTextAt(Text, Prefix, false);
+}
+
+bool EndsWithText(const std::string& Text, const std::string& Suffix) {
+    return HasTextAt(Text, Suffix, true);
 }

@@ -17,5 +17,6 @@ std::string WithSeparator(std::string Folder);
 // Every "/" a "\".
 std::string WithBackslashes(std::string Path);
 
-// Whether the text begins with the prefix, case ignored as Windows compares names.
+// Whether the text begins with the prefix, or ends with the suffix, case ignored as Windows compares names.
 bool StartsWithText(const std::string& Text, const std::string& Prefix);
+bool EndsWithText(const std::string& Text, const std::string& Suffix);

@@ -81,9 +81,9 @@ std::string StartMenuGroupProblem(const std::string& Name) {
                    "\" cannot be used: it is a special folder of the Start Menu. Please choose another name.";
     }
     const std::string longest = GetProgramsFolder() + "\\" + Name + "\\Uninstall " + ProductName + ".lnk";
-    if (longest.size() >= MAX_PATH)
+    if (const std::size_t length = SystemLength(longest); length >= MAX_PATH)
         return "The Start Menu folder \"" + Name + "\" is too long: the shortcut \"" + longest +
-               "\" would have " + std::to_string(longest.size()) + " characters, more than " +
+               "\" would have " + std::to_string(length) + " characters, more than " +
                std::to_string(MAX_PATH - 1) + ". Please choose a shorter name.";
     return {};
 }

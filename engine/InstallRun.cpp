@@ -28,11 +28,11 @@ void CheckSettings() {
     std::string longest;
     for (const std::string& name :
          {std::string("setup.log"), ExeName, std::string("Uninstaller.exe"), std::string("Uninstaller.lst")})
-        if (folder.size() + name.size() > longest.size())
+        if (SystemLength(folder + name) > SystemLength(longest))
             longest = folder + name;
-    if (longest.size() > MaxPath)
+    if (const std::size_t length = SystemLength(longest); length > MaxPath)
         throw std::runtime_error("The destination folder is too long: \"" + longest + "\" has " +
-                                 std::to_string(longest.size()) + " characters, more than " +
+                                 std::to_string(length) + " characters, more than " +
                                  std::to_string(MaxPath) + ". Please choose a shorter folder.");
     if (const std::string problem = StartMenuGroupProblem(StartMenuFolder); !problem.empty())
         throw std::runtime_error(problem);
@@ -56,15 +56,15 @@ void CheckSettings() {
 
 // The size of the files in the folder (not below it), in KiB, for the list of installed programs.
 unsigned long FolderSizeKiB(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(folder + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     unsigned long long bytes = 0;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return static_cast<unsigned long>((bytes + 1023) / 1024);
 }
@@ -116,7 +116,7 @@ class TMadeFolders {
 
 std::int64_t FileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data))
         return 0;
     return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }

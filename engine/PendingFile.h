@@ -23,7 +23,3 @@ class PendingFile {
     std::string Temporary_; // what is removed unless committed: the target itself when it is new
     UniqueFile File_;
 };
-
-// Puts Source in Target's place, replacing a file of that name. False on failure, with the error left for
-// FileErrorMessage.
-bool ReplaceWith(const std::string& Source, const std::string& Target);

@@ -1,6 +1,7 @@
 #include "InstallDatas.h"
 
 #include "SetupLogFile.h"
+#include "Text.h"
 #include "TextFiles.h"
 
 void WriteSetupLog() {
@@ -9,17 +10,18 @@ void WriteSetupLog() {
         StartMenuFolder, CurrentUser,
     };
     static_assert(std::size(values) == std::size(SetupLogLabels));
+    std::string text;
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        text += SetupLogLabels[i] + std::string("\r\n") + values[i] + "\r\n";
+    const std::string bytes = EncodeTextFile(text);
     const std::string path = ProgramFolder + "setup.log";
-    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         RaiseFileError(GetLastError(), path);
-    for (std::size_t i = 0; i < std::size(values); ++i) {
-        const std::string text = SetupLogLabels[i] + std::string("\r\n") + values[i] + "\r\n";
-        DWORD written = 0;
-        if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-            RaiseFileError(GetLastError(), path);
-        if (written != text.size())
-            RaiseFileError(ERROR_DISK_FULL, path);
-    }
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+        RaiseFileError(GetLastError(), path);
+    if (written != bytes.size())
+        RaiseFileError(ERROR_DISK_FULL, path);
 }

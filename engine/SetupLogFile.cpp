@@ -25,7 +25,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::string ReadNamedFile(const std::string& path, const std::string& what) {
     try {
-        return ReadWholeFile(path);
+        return DecodeTextFile(ReadWholeFile(path));
     } catch (const std::exception& error) {
         throw std::runtime_error("Cannot read " + what + " \"" + path + "\": " + error.what() + ".");
     }

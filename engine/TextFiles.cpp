@@ -7,6 +7,8 @@
 
 namespace {
 
+const char Utf8Mark[] = "\xEF\xBB\xBF";
+
 std::string FileErrorText(DWORD error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -44,6 +46,21 @@ std::string ReadToEnd(const UniqueFileHandle& file) {
 }
 
 } // namespace
+
+std::string DecodeTextFile(std::string_view bytes) {
+    if (bytes.starts_with(Utf8Mark)) {
+        const std::string_view text = bytes.substr(std::size(Utf8Mark) - 1);
+        Wide(text); // refuses what is not UTF-8
+        return std::string(text);
+    }
+    return FromCodePage(bytes);
+}
+
+std::string EncodeTextFile(std::string_view text) {
+    if (std::optional<std::string> bytes = ToCodePage(text))
+        return std::move(*bytes);
+    return Utf8Mark + std::string(text);
+}
 
 void RaiseFileError(DWORD error) {
     throw std::runtime_error(FileErrorText(error));

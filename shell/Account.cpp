@@ -1,15 +1,16 @@
 #include "InstallAccessories.h"
+#include "Text.h"
 
 #include <windows.h>
 #include <lmcons.h>
 
 std::string GetCurrentUserName() {
-    char name[UNLEN + 1];
-    DWORD size = sizeof name;
-    if (!GetUserNameA(name, &size) || size == 0)
+    wchar_t name[UNLEN + 1];
+    DWORD size = UNLEN + 1;
+    if (!GetUserNameW(name, &size) || size == 0)
         return {};
     // The reported size counts the terminating NUL, which is not part of the name.
-    return std::string(name, size - 1);
+    return Narrow(std::wstring_view(name, size - 1));
 }
 
 bool IsAdministrator() {

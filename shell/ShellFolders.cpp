@@ -23,16 +23,16 @@ const char* const MachineValueNames[] = {
     "ProgramFilesDir", "CommonFilesDir", "ConfigPath", "DevicePath", "MediaPath", "WallPaperDir",
 };
 
-// Asks a GetXxxA-style call twice: once for the size it needs, once for the text.
+// Asks a GetXxxW-style call again with the size it needs when the first buffer is too small.
 template <typename Call> std::string SystemText(Call call) {
-    std::string text(MAX_PATH, '\0');
+    std::wstring text(MAX_PATH, L'\0');
     for (;;) {
         UINT length = call(text.data(), static_cast<UINT>(text.size()));
         if (length == 0)
             return {};
         if (length < text.size()) {
             text.resize(length);
-            return text;
+            return Narrow(text);
         }
         text.resize(length + 1);
     }
@@ -41,12 +41,12 @@ template <typename Call> std::string SystemText(Call call) {
 std::string SystemFolder(TShellFolderKind kind) {
     switch (kind) {
     case sfWindows:
-        return SystemText([](char* buffer, UINT size) { return GetWindowsDirectoryA(buffer, size); });
+        return SystemText([](wchar_t* buffer, UINT size) { return GetWindowsDirectoryW(buffer, size); });
     case sfSystem:
-        return SystemText([](char* buffer, UINT size) { return GetSystemDirectoryA(buffer, size); });
+        return SystemText([](wchar_t* buffer, UINT size) { return GetSystemDirectoryW(buffer, size); });
     case sfTemp:
         return SystemText(
-            [](char* buffer, UINT size) { return static_cast<UINT>(GetTempPathA(size, buffer)); });
+            [](wchar_t* buffer, UINT size) { return static_cast<UINT>(GetTempPathW(size, buffer)); });
     default:
         return SystemFolder(sfSystem).substr(0, 2);
     }
@@ -118,7 +118,7 @@ std::string GetOwnProgramPath() {
             throw std::runtime_error("Cannot find the program's own file: " + SystemMessage(GetLastError()));
         if (length < path.size()) {
             path.resize(length);
-            return Narrow(path.c_str());
+            return Narrow(path);
         }
         path.resize(path.size() * 2);
     }

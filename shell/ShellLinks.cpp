@@ -16,12 +16,12 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 bool FolderExists(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 struct LinkObject {
-    ComPtr<IShellLinkA> link;
+    ComPtr<IShellLinkW> link;
     ComPtr<IPersistFile> file;
 };
 
@@ -41,15 +41,16 @@ LinkObject CreateShellLink() {
 }
 
 // A path the link would cut short is refused: a link to another file is worse than none.
-void SetLinkPaths(IShellLinkA& link, const std::string& target, const std::string& workingDir) {
-    for (const std::string& path : {target, workingDir})
-        if (path.size() >= MAX_PATH)
+void SetLinkPaths(IShellLinkW& link, const std::string& target, const std::string& workingDir) {
+    const std::wstring wideTarget = Wide(target), wideWorkingDir = Wide(workingDir);
+    for (const auto& [path, wide] : {std::pair(target, wideTarget), std::pair(workingDir, wideWorkingDir)})
+        if (wide.size() >= MAX_PATH)
             throw std::runtime_error(
                 Format("Cannot make a link to \"%s\": \"%s\" has %s characters, more than %s.", target, path,
-                       std::to_string(path.size()), std::to_string(MAX_PATH - 1)));
-    HRESULT result = link.SetPath(target.c_str());
+                       std::to_string(wide.size()), std::to_string(MAX_PATH - 1)));
+    HRESULT result = link.SetPath(wideTarget.c_str());
     if (SUCCEEDED(result))
-        result = link.SetWorkingDirectory(workingDir.c_str());
+        result = link.SetWorkingDirectory(wideWorkingDir.c_str());
     if (FAILED(result))
         throw std::runtime_error(Format("Cannot make a link to \"%s\": %s.", target,
                                         SystemMessage(static_cast<unsigned long>(result))));
@@ -85,11 +86,11 @@ std::string FolderOf(const std::string& path) {
 
 std::string DesktopDirectory() {
     LPITEMIDLIST items = nullptr;
-    char path[MAX_PATH + 1] = {};
+    wchar_t path[MAX_PATH + 1] = {};
     if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOPDIRECTORY, &items)))
-        SHGetPathFromIDListA(items, path);
+        SHGetPathFromIDListW(items, path);
     CoTaskMemFree(items);
-    return path;
+    return Narrow(path);
 }
 
 } // namespace
@@ -97,7 +98,7 @@ std::string DesktopDirectory() {
 bool CreateProgramsFolder(const std::string& FolderName) {
     const std::string programs = ProgramsFolder();
     const bool programsMissing = !FolderExists(programs);
-    CreateDirectoryA((programs + "\\" + FolderName).c_str(), nullptr);
+    CreateDirectoryW(Wide(programs + "\\" + FolderName).c_str(), nullptr);
     return programsMissing;
 }
 
@@ -105,7 +106,7 @@ void CreateStartMenuShortcut(const std::string& LinkName, const std::string& Fol
                              const std::string& TargetPath, const std::string& WorkingDir) {
     ComScope com;
     LinkObject shellLink = CreateShellLink();
-    shellLink.link->SetArguments("");
+    shellLink.link->SetArguments(L"");
     SetLinkPaths(*shellLink.link.Get(), TargetPath, WorkingDir);
     SaveLink(*shellLink.file.Get(), ProgramsFolder() + "\\" + FolderName + "\\" + LinkName + ".lnk");
 }
@@ -114,7 +115,7 @@ void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& Li
     ComScope com;
     LinkObject shellLink = CreateShellLink();
     SetLinkPaths(*shellLink.link.Get(), TargetPath, FolderOf(TargetPath));
-    SaveLink(*shellLink.file.Get(), DesktopDirectory() + "\\" + Narrow(LinkName.c_str()) + ".lnk");
+    SaveLink(*shellLink.file.Get(), DesktopDirectory() + "\\" + Narrow(LinkName) + ".lnk");
 }
 
 std::string GetProgramsFolder() {
@@ -130,8 +131,8 @@ std::string GetShortcutTarget(const std::string& LinkPath) {
     LinkObject shellLink = CreateShellLink();
     if (FAILED(shellLink.file->Load(Wide(LinkPath).c_str(), STGM_READ)))
         return {};
-    char target[MAX_PATH + 1] = {};
+    wchar_t target[MAX_PATH + 1] = {};
     if (FAILED(shellLink.link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)))
         return {};
-    return target;
+    return Narrow(target);
 }

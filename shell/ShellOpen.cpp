@@ -1,8 +1,9 @@
 #include "InstallAccessories.h"
+#include "Text.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 void ShellOpen(const std::string& Target) {
-    ShellExecuteA(GetDesktopWindow(), "open", Target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(GetDesktopWindow(), L"open", Wide(Target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }

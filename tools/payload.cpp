@@ -3,6 +3,7 @@
 #include "ArchiveNames.h"
 #include "ArchiveReader.h"
 #include "Compression.h"
+#include "NativeFiles.h"
 #include "payload_writer.h"
 #include "progress_line.h"
 
@@ -15,6 +16,12 @@
 #include <set>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include "Text.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -25,8 +32,9 @@ constexpr const char* Usage = R"(Usage:
       Writes ARCHIVE with the given files. A FILE that is a folder adds every file below it,
       in name order. Names are stored relative to DIR (default: the current folder) with "\"
       between folders. LEVEL is the zlib compression level, 0 to 9 (default 9). The same files
-      always give the same archive. Names that extraction would refuse are refused here; names
-      in sub-folders draw a warning, because extraction creates no folders.
+      always give the same archive. Names that extraction would refuse are refused here, and
+      so are names outside ASCII; names in sub-folders draw a warning, because extraction
+      creates no folders.
   payload list ARCHIVE
       Prints the size and name of every entry and checks every entry's data.
   payload extract ARCHIVE DIR
@@ -49,6 +57,31 @@ struct PayloadFile {
     std::string Name;
     fs::path Source;
 };
+
+// Paths are UTF-8 text inside the tool, whatever the platform takes.
+fs::path PathOf(const std::string& Text) {
+    return fs::path(std::u8string(Text.begin(), Text.end()));
+}
+
+std::string TextOf(const fs::path& Path) {
+    const std::u8string Text = Path.u8string();
+    return std::string(Text.begin(), Text.end());
+}
+
+std::string GenericTextOf(const fs::path& Path) {
+    const std::u8string Text = Path.generic_u8string();
+    return std::string(Text.begin(), Text.end());
+}
+
+// An archive stores a name's bytes in the code page of each machine that installs it, which cannot be
+// known here: only ASCII means the same everywhere.
+void CheckAscii(const std::string& Name) {
+    if (std::any_of(Name.begin(), Name.end(), [](char C) { return static_cast<unsigned char>(C) >= 0x80; }))
+        throw EArchiveError("Refused file name \"" + Name +
+                            "\": it has letters outside ASCII, which an archive stores in the code page of "
+                            "each machine that installs it, and that page is not known here; please rename "
+                            "the file");
+}
 
 // The stored name of a path given relative to DIR: "\" between segments, "." and empty segments dropped.
 // Anything the reader refuses (a leading separator, a drive, "..") is kept so that it is refused.
@@ -75,7 +108,7 @@ std::string StoredName(const std::string& Argument) {
 std::vector<PayloadFile> CollectFiles(const fs::path& Base, const std::vector<std::string>& Arguments) {
     std::vector<PayloadFile> Files;
     for (const std::string& Argument : Arguments) {
-        const fs::path Source = Base / Argument;
+        const fs::path Source = Base / PathOf(Argument);
         if (!fs::is_directory(Source)) {
             Files.push_back({StoredName(Argument), Source});
             continue;
@@ -84,7 +117,7 @@ std::vector<PayloadFile> CollectFiles(const fs::path& Base, const std::vector<st
         for (const fs::directory_entry& Item : fs::recursive_directory_iterator(Source))
             if (Item.is_regular_file())
                 Below.push_back(
-                    {StoredName(Argument + "/" + Item.path().lexically_relative(Source).generic_string()),
+                    {StoredName(Argument + "/" + GenericTextOf(Item.path().lexically_relative(Source))),
                      Item.path()});
         std::sort(Below.begin(), Below.end(),
                   [](const PayloadFile& A, const PayloadFile& B) { return A.Name < B.Name; });
@@ -99,6 +132,7 @@ void CheckFiles(const std::vector<PayloadFile>& Files) {
     std::set<std::string> Names;
     std::set<std::string> Folders;
     for (const PayloadFile& File : Files) {
+        CheckAscii(File.Name);
         CheckEntryName(File.Name);
         CheckNotTaken(Names, File.Name);
         const std::string Folder = EntryFolder(File.Name);
@@ -111,11 +145,11 @@ void CheckFiles(const std::vector<PayloadFile>& Files) {
 }
 
 void AddFile(PayloadWriter& Writer, const PayloadFile& File) {
-    const std::string SourcePath = File.Source.string();
+    const std::string SourcePath = TextOf(File.Source);
     const std::uintmax_t Size = fs::file_size(File.Source);
     if (Size > static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()))
         throw EArchiveError("The file \"" + SourcePath + "\" is larger than an archive entry can be");
-    UniqueFile Input(std::fopen(SourcePath.c_str(), "rb"));
+    UniqueFile Input(OpenFile(SourcePath, "rb"));
     if (!Input)
         throw EArchiveError(FileErrorMessage("Cannot open file", SourcePath));
     Writer.Add(File.Name, static_cast<std::int32_t>(Size), [&](unsigned char* Buffer, std::size_t Capacity) {
@@ -152,7 +186,7 @@ void Create(const std::vector<std::string>& Arguments) {
                 throw UsageError{Argument + " needs a value"};
             const std::string& Value = Arguments[++I];
             if (Argument == "-C")
-                Base = Value;
+                Base = PathOf(Value);
             else
                 Level = ParseLevel(Value);
         } else {
@@ -171,7 +205,7 @@ void Create(const std::vector<std::string>& Arguments) {
         Writer.Finish();
     } catch (...) {
         std::error_code Ignored;
-        fs::remove(ArchivePath, Ignored);
+        fs::remove(PathOf(ArchivePath), Ignored);
         throw;
     }
 }
@@ -179,7 +213,7 @@ void Create(const std::vector<std::string>& Arguments) {
 // The archive's size for the progress line; 0 (no line) when it cannot be read, which the reader reports.
 std::int64_t ArchiveSize(const std::string& Path) {
     std::error_code Error;
-    const auto Size = fs::file_size(fs::path(Path), Error);
+    const auto Size = fs::file_size(PathOf(Path), Error);
     return Error ? 0 : static_cast<std::int64_t>(Size);
 }
 
@@ -205,9 +239,10 @@ void Names(const std::vector<std::string>& Arguments) {
     ArchiveEntry Entry;
     while (Reader.Next(Entry)) {
         Reader.ReadData([](const unsigned char*, std::size_t) {});
-        Text += Entry.Name + "\r\n";
+        // The list holds the names as the archive does: the uninstaller reads them in the same code page.
+        Text += Entry.Stored + "\r\n";
     }
-    UniqueFile Output(std::fopen(Arguments[1].c_str(), "wb"));
+    UniqueFile Output(OpenFile(Arguments[1], "wb"));
     if (!Output)
         throw EArchiveError(FileErrorMessage("Cannot create file", Arguments[1]));
     if (std::fwrite(Text.data(), 1, Text.size(), Output.get()) != Text.size() ||
@@ -223,10 +258,25 @@ void Extract(const std::vector<std::string>& Arguments) {
                    [&Progress](std::int64_t Consumed, const std::string&) { Progress.Update(Consumed); });
 }
 
+// The command line as UTF-8 text: Windows gives the C runtime's arguments in its code page.
+std::vector<std::string> CommandLine(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argv;
+    std::vector<std::string> Arguments;
+    wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+    for (int I = 1; Wide && I < argc; ++I)
+        Arguments.push_back(Narrow(Wide[I]));
+    LocalFree(Wide);
+    return Arguments;
+#else
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> Arguments(argv + std::min(argc, 1), argv + argc);
+    const std::vector<std::string> Arguments = CommandLine(argc, argv);
     try {
         if (Arguments.empty())
             throw UsageError{"no command given"};

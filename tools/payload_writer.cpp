@@ -2,6 +2,8 @@
 
 #include "ArchiveError.h"
 #include "ArchiveNames.h"
+#include "NameText.h"
+#include "NativeFiles.h"
 
 #include <zlib.h>
 
@@ -18,7 +20,7 @@ struct DeflateTraits {
 } // namespace
 
 PayloadWriter::PayloadWriter(const std::string& ArchivePath, std::int32_t Count, int Level)
-    : Path_(ArchivePath), File_(std::fopen(ArchivePath.c_str(), "wb")), EntriesLeft_(Count), Level_(Level),
+    : Path_(ArchivePath), File_(OpenFile(ArchivePath, "wb")), EntriesLeft_(Count), Level_(Level),
       Input_(BlockSize), Output_(BlockSize) {
     if (!File_)
         throw EArchiveError(FileErrorMessage("Cannot create file", ArchivePath));
@@ -26,7 +28,7 @@ PayloadWriter::PayloadWriter(const std::string& ArchivePath, std::int32_t Count,
 }
 
 std::int64_t PayloadWriter::Add(const std::string& Name, std::int32_t Size, const Source& Read) {
-    CheckEntryName(Name);
+    CheckEntryName(NameFromArchive(Name));
     if (EntriesLeft_ <= 0)
         throw EArchiveError("More entries than announced for \"" + Path_ + "\"");
     --EntriesLeft_;

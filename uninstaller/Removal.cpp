@@ -14,10 +14,6 @@
 
 namespace {
 
-bool EndsWithText(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && SameText(text.substr(text.size() - suffix.size()), suffix);
-}
-
 std::string WithoutSeparator(std::string folder) {
     while (folder.size() > 3 && folder.back() == '\\')
         folder.pop_back();
@@ -58,12 +54,12 @@ class TRemoval {
 
     // A folder goes only when it is empty and a real folder (not a link to another place).
     bool Folder(const std::string& folder) {
-        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return true;
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
             return false;
-        if (RemoveDirectoryA(folder.c_str()))
+        if (RemoveDirectoryW(Wide(folder).c_str()))
             return true;
         const DWORD error = GetLastError();
         if (error == ERROR_DIR_NOT_EMPTY)
@@ -82,9 +78,9 @@ class TRemoval {
         for (current = ParentOf(current);
              !prefix.empty() && current.size() >= prefix.size() && StartsWithText(current, prefix);
              current = ParentOf(current)) {
-            const DWORD attributes = GetFileAttributesA(current.c_str());
+            const DWORD attributes = GetFileAttributesW(Wide(current).c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-                !RemoveDirectoryA(current.c_str()))
+                !RemoveDirectoryW(Wide(current).c_str()))
                 return;
         }
     }

@@ -43,11 +43,11 @@ std::string Quoted(const std::string& text) {
 }
 
 std::string TemporaryFolder() {
-    char path[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(MAX_PATH + 1, path);
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, path);
     if (length == 0 || length > MAX_PATH)
         throw std::runtime_error("Cannot find the temporary folder: " + SystemMessage(GetLastError()));
-    return path;
+    return Narrow(path);
 }
 
 // Takes back a copy that will not run.
@@ -144,23 +144,24 @@ void RemoveOwnFolderAfterExit() {
     // Only a copy in a folder of its own in the temporary folder removes itself.
     if (name.rfind(CopyFolderPrefix, 0) != 0 || folder != TemporaryFolder() + name + "\\")
         return;
-    MoveFileExA(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    MoveFileExA(folder.substr(0, folder.size() - 1).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExW(Wide(self).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExW(Wide(folder.substr(0, folder.size() - 1)).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     // The command processor of the system folder waits for this process to end, then deletes its file and
     // its folder. It works in the temporary folder and its command names only fixed names and the system
-    // folder.
-    char system[MAX_PATH + 1] = {};
-    GetSystemDirectoryA(system, MAX_PATH);
-    const std::string systemFolder = system;
+    // folder, whatever the letters of the folders around them.
+    wchar_t system[MAX_PATH + 1] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::string systemFolder = Narrow(system);
     const std::string copy = name + "\\" + CopyName;
-    std::string commandLine = Quoted(systemFolder + "\\cmd.exe") + " /d /q /c for /l %i in (1,1,60) do (" +
-                              Quoted(systemFolder + "\\ping.exe") + " -n 2 127.0.0.1 >nul & del /f /q " +
-                              copy + " 2>nul & rd " + name + " 2>nul & if not exist " + name + " exit)";
-    STARTUPINFOA startup{};
+    std::wstring commandLine =
+        Wide(Quoted(systemFolder + "\\cmd.exe") + " /d /q /c for /l %i in (1,1,60) do (" +
+             Quoted(systemFolder + "\\ping.exe") + " -n 2 127.0.0.1 >nul & del /f /q " + copy +
+             " 2>nul & rd " + name + " 2>nul & if not exist " + name + " exit)");
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (CreateProcessA((systemFolder + "\\cmd.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       CREATE_NO_WINDOW, nullptr, TemporaryFolder().c_str(), &startup, &process)) {
+    if (CreateProcessW(Wide(systemFolder + "\\cmd.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       CREATE_NO_WINDOW, nullptr, Wide(TemporaryFolder()).c_str(), &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }

@@ -9,6 +9,7 @@
 #include "Removal.h"
 #include "SelfCopy.h"
 #include "SetupLogFile.h"
+#include "Text.h"
 
 #include <windows.h>
 #include <exception>
@@ -21,7 +22,7 @@ namespace {
 const std::string Title = std::string("Uninstall ") + Product::Name;
 
 int Show(const std::string& text, UINT type) {
-    return MessageBoxA(nullptr, text.c_str(), Title.c_str(), type | MB_SETFOREGROUND);
+    return MessageBoxW(nullptr, Wide(text).c_str(), Wide(Title).c_str(), type | MB_SETFOREGROUND);
 }
 
 std::string ReportText(const TRemovalResult& result) {

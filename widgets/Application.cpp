@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "Text.h"
+
 #include <commctrl.h>
 #include <exception>
 
@@ -26,17 +28,17 @@ void TApplication::Initialize() {
 
 void TApplication::Run() {
     MSG message;
-    while (!Terminated && GetMessageA(&message, nullptr, 0, 0) > 0)
+    while (!Terminated && GetMessageW(&message, nullptr, 0, 0) > 0)
         Dispatch(message);
 }
 
 void TApplication::Dispatch(MSG& message) {
     // Tab, arrow keys and the space bar move and press as in any dialog.
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && IsDialogMessageA(root, &message))
+    if (root && IsDialogMessageW(root, &message))
         return;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
 }
 
 void TApplication::Terminate() {
@@ -46,7 +48,7 @@ void TApplication::Terminate() {
 
 void TApplication::ProcessMessagesWithoutInput() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
@@ -58,7 +60,7 @@ void TApplication::ProcessMessagesWithoutInput() {
         if (keys || mouse)
             continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }
 
@@ -81,5 +83,5 @@ void TApplication::HandleException() noexcept {
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {
     if (OnMessageBox)
         return OnMessageBox(Text, Caption, Flags);
-    return ::MessageBoxA(GetActiveWindow(), Text.c_str(), Caption.c_str(), Flags);
+    return ::MessageBoxW(GetActiveWindow(), Wide(Text).c_str(), Wide(Caption).c_str(), Flags);
 }

@@ -10,7 +10,7 @@ TButton::TButton(TWinContainer* Parent, int Left, int Top, int Width, int Height
 
 TButton::TButton(TWinContainer* Parent, const std::string& Caption, const TFont& Font, DWORD kind)
     : TWinControl(Parent) {
-    CreateHandle("BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, 0, Caption);
+    CreateHandle(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, 0, Caption);
     SetFont(Font);
 }
 

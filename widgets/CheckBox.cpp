@@ -3,15 +3,15 @@
 TCheckBox::TCheckBox(TWinContainer* Parent, int Left, int Top, int Width, int Height, COLORREF Background)
     : TWinControl(Parent), background_(Background), brush_(CreateSolidBrush(Background)) {
     SetBounds(Left, Top, Width, Height);
-    CreateHandle("BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0);
+    CreateHandle(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0);
 }
 
 bool TCheckBox::Checked() const {
-    return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void TCheckBox::SetChecked(bool Checked) {
-    SendMessageA(Handle(), BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(Handle(), BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TCheckBox::Command(WORD notification) {

@@ -22,8 +22,8 @@ TForm::TForm(const std::string& Caption, const TFont& Font, TFormKind Kind, HWND
 
 void TForm::SetClientSize(int Width, int Height) {
     RECT window{0, 0, Scale(Width), Scale(Height)};
-    AdjustWindowRectEx(&window, GetWindowLongA(Handle(), GWL_STYLE), FALSE,
-                       GetWindowLongA(Handle(), GWL_EXSTYLE));
+    AdjustWindowRectEx(&window, GetWindowLongW(Handle(), GWL_STYLE), FALSE,
+                       GetWindowLongW(Handle(), GWL_EXSTYLE));
     SetWindowPos(Handle(), nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -35,7 +35,7 @@ void TForm::SetScreenPosition(int Left, int Top) {
 
 void TForm::CentreOnScreen() {
     RECT work{}, window{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     GetWindowRect(Handle(), &window);
     const int width = window.right - window.left, height = window.bottom - window.top;
     SetWindowPos(Handle(), nullptr, work.left + (work.right - work.left - width) / 2,
@@ -45,13 +45,13 @@ void TForm::CentreOnScreen() {
 
 void TForm::SetIcon(int resourceId) {
     auto load = [resourceId](int width, int height) {
-        return IconHandle(static_cast<HICON>(LoadImageA(
-            GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resourceId), IMAGE_ICON, width, height, 0)));
+        return IconHandle(static_cast<HICON>(LoadImageW(
+            GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resourceId), IMAGE_ICON, width, height, 0)));
     };
     bigIcon_ = load(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
     smallIcon_ = load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
-    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
-    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
 }
 
 int TForm::ShowModal() {
@@ -64,7 +64,7 @@ int TForm::ShowModal() {
     MSG message;
     bool quit = false;
     while (ModalResult == 0) {
-        if (GetMessageA(&message, nullptr, 0, 0) <= 0) {
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
             quit = true;
             break;
         }

@@ -1,6 +1,7 @@
 #include "Label.h"
 
 #include "Container.h"
+#include "Text.h"
 
 #include <algorithm>
 
@@ -8,7 +9,7 @@ TLabel::TLabel(TWinContainer* Parent, int Left, int Top, const std::string& Capt
     : TWinControl(Parent), style_(Font) {
     SetBounds(Left, Top, 0, 0);
     // Never wrapped: a word that does not fit would go to a second line, below the window.
-    CreateHandle("STATIC", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0, Caption);
+    CreateHandle(L"STATIC", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0, Caption);
     SetFont(Font);
     Fit(Caption);
 }
@@ -23,10 +24,11 @@ void TLabel::Fit(const std::string& caption) {
     ScreenDc screen;
     HGDIOBJ old = SelectObject(screen.get(), HFont());
     RECT text{};
-    DrawTextA(screen.get(), caption.c_str(), static_cast<int>(caption.size()), &text,
+    const std::wstring wide = Wide(caption);
+    DrawTextW(screen.get(), wide.c_str(), static_cast<int>(wide.size()), &text,
               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(screen.get(), &metrics);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen.get(), &metrics);
     SelectObject(screen.get(), old);
     textSize_ = {text.right, std::max<LONG>(text.bottom, metrics.tmHeight)};
     // Moving the window repaints whatever it uncovers.

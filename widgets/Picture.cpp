@@ -19,10 +19,10 @@ struct TPicture::Data {
 };
 
 TBitmap32 LoadBitmapResource(int id) {
-    BitmapHandle bitmap(static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id),
+    BitmapHandle bitmap(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
                                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     BITMAP info{};
-    if (!bitmap || !GetObjectA(bitmap.get(), sizeof info, &info))
+    if (!bitmap || !GetObjectW(bitmap.get(), sizeof info, &info))
         throw std::runtime_error("Cannot load bitmap resource " + std::to_string(id));
     TBitmap32 pixels(info.bmWidth, info.bmHeight);
     BITMAPINFO format = TopDown32(info.bmWidth, info.bmHeight);
@@ -36,8 +36,8 @@ TBitmap32 LoadBitmapResource(int id) {
 }
 
 TBitmap32 LoadJpegResource(int id) {
-    HMODULE module = GetModuleHandleA(nullptr);
-    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10)); // RT_RCDATA
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), RT_RCDATA);
     HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data)

@@ -5,17 +5,17 @@
 TProgressBar::TProgressBar(TWinContainer* Parent, int Left, int Top, int Width, int Height)
     : TWinControl(Parent) {
     SetBounds(Left, Top, Width, Height);
-    CreateHandle(PROGRESS_CLASSA, WS_CHILD | WS_VISIBLE, 0);
+    CreateHandle(PROGRESS_CLASSW, WS_CHILD | WS_VISIBLE, 0);
 }
 
 int TProgressBar::Position() const {
-    return static_cast<int>(SendMessageA(Handle(), PBM_GETPOS, 0, 0));
+    return static_cast<int>(SendMessageW(Handle(), PBM_GETPOS, 0, 0));
 }
 
 void TProgressBar::SetPosition(int Position) {
-    SendMessageA(Handle(), PBM_SETPOS, Position, 0);
+    SendMessageW(Handle(), PBM_SETPOS, Position, 0);
 }
 
 void TProgressBar::SetMax(int Max) {
-    SendMessageA(Handle(), PBM_SETRANGE32, 0, Max);
+    SendMessageW(Handle(), PBM_SETRANGE32, 0, Max);
 }

@@ -61,11 +61,11 @@ TShellTreeView::TShellTreeView(TWinContainer* Parent, int Left, int Top, int Wid
                                const TFont& Font)
     : TWinControl(Parent) {
     SetBounds(Left, Top, Width, Height);
-    CreateHandle(WC_TREEVIEWA,
+    CreateHandle(WC_TREEVIEWW,
                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_SHOWSELALWAYS,
                  WS_EX_CLIENTEDGE);
     SetFont(Font);
-    SendMessageA(Handle(), TVM_SETINDENT, Scale(19), 0);
+    SendMessageW(Handle(), TVM_SETINDENT, Scale(19), 0);
     SHFILEINFOW info{};
     // The shell's own image list, shared by every program: never destroyed here.
     auto images = reinterpret_cast<HIMAGELIST>(
@@ -145,7 +145,6 @@ void TShellTreeView::Enumerate(HTREEITEM item) {
 
 bool TShellTreeView::Notify(const NMHDR& header, LRESULT& result) {
     switch (header.code) {
-    case TVN_ITEMEXPANDINGA:
     case TVN_ITEMEXPANDINGW: {
         const auto& expanding = reinterpret_cast<const NMTREEVIEWW&>(header);
         if (expanding.action & TVE_EXPAND)

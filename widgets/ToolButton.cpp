@@ -1,5 +1,6 @@
 #include "ToolButton.h"
 
+#include "Text.h"
 #include "ToolBar.h"
 
 TToolButton::TToolButton(TToolBar* Bar, const std::string& Caption)
@@ -40,7 +41,8 @@ void TToolButton::DrawItem(const DRAWITEMSTRUCT& item) {
     HGDIOBJ old = SelectObject(dc, HFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
-    DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+    const std::wstring wide = Wide(caption);
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &text,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
 

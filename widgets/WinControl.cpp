@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Container.h"
+#include "Text.h"
 
 #include <commctrl.h>
 #include <stdexcept>
@@ -9,9 +10,9 @@
 
 namespace {
 
-const char OwnClassName[] = "QuorvelWindow";
+const wchar_t OwnClassName[] = L"QuorvelWindow";
 // Marks the windows of this library with their object; a property, so that no control's own data is used.
-const char ControlProperty[] = "QuorvelControl";
+const wchar_t ControlProperty[] = L"QuorvelControl";
 
 int NextControlId() {
     static int id = 100;
@@ -29,16 +30,16 @@ TWinControl::~TWinControl() {
     }
 }
 
-void TWinControl::CreateHandle(const char* className, DWORD style, DWORD exStyle, const std::string& text,
+void TWinControl::CreateHandle(const wchar_t* className, DWORD style, DWORD exStyle, const std::string& text,
                                HWND owner) {
     static const ATOM ownClass = [] {
-        WNDCLASSEXA windowClass{};
+        WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
         windowClass.lpszClassName = OwnClassName;
-        return RegisterClassExA(&windowClass);
+        return RegisterClassExW(&windowClass);
     }();
     if (!ownClass)
         throw std::runtime_error("Cannot register the window class");
@@ -49,21 +50,21 @@ void TWinControl::CreateHandle(const char* className, DWORD style, DWORD exStyle
     if (!(style & WS_VISIBLE))
         StartHidden();
     HMENU id = child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextControlId())) : nullptr;
-    HWND window = CreateWindowExA(exStyle, className ? className : OwnClassName, text.c_str(), style,
+    HWND window = CreateWindowExW(exStyle, className ? className : OwnClassName, Wide(text).c_str(), style,
                                   child ? bounds.left : CW_USEDEFAULT, child ? bounds.top : CW_USEDEFAULT,
                                   bounds.right - bounds.left, bounds.bottom - bounds.top, parent, id,
-                                  GetModuleHandleA(nullptr), className ? nullptr : this);
+                                  GetModuleHandleW(nullptr), className ? nullptr : this);
     if (!window)
         throw std::runtime_error("Cannot create window: error " + std::to_string(GetLastError()));
     if (className) {
         handle_.reset(window);
-        SetPropA(window, ControlProperty, this);
+        SetPropW(window, ControlProperty, this);
         subclassed_ = SetWindowSubclass(window, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
     }
 }
 
 TWinControl* TWinControl::FromHandle(HWND window) {
-    return window ? static_cast<TWinControl*>(GetPropA(window, ControlProperty)) : nullptr;
+    return window ? static_cast<TWinControl*>(GetPropW(window, ControlProperty)) : nullptr;
 }
 
 // The window was destroyed with its parent, or is about to be destroyed by its owner: forget it.
@@ -71,7 +72,7 @@ void TWinControl::Detach() {
     HWND window = handle_.release();
     if (!window)
         return;
-    RemovePropA(window, ControlProperty);
+    RemovePropW(window, ControlProperty);
     if (subclassed_)
         RemoveWindowSubclass(window, SubclassProc, 0);
     subclassed_ = false;
@@ -83,7 +84,7 @@ LRESULT TWinControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCDESTROY) {
         Detach();
         return subclassed ? DefSubclassProc(window, message, wParam, lParam)
-                          : DefWindowProcA(window, message, wParam, lParam);
+                          : DefWindowProcW(window, message, wParam, lParam);
     }
     LRESULT result = 0;
     try {
@@ -95,18 +96,18 @@ LRESULT TWinControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return subclassed ? DefSubclassProc(window, message, wParam, lParam)
-                      : DefWindowProcA(window, message, wParam, lParam);
+                      : DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK TWinControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* control = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        auto* control = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         control->handle_.reset(window);
-        SetPropA(window, ControlProperty, control);
+        SetPropW(window, ControlProperty, control);
     }
     TWinControl* control = FromHandle(window);
     if (!control)
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     return control->Dispatch(message, wParam, lParam);
 }
 
@@ -128,19 +129,19 @@ void TWinControl::SetEnabled(bool Enabled) {
 }
 
 std::string TWinControl::Text() const {
-    std::string text(GetWindowTextLengthA(Handle()) + 1, '\0');
-    text.resize(GetWindowTextA(Handle(), text.data(), static_cast<int>(text.size())));
-    return text;
+    std::wstring text(GetWindowTextLengthW(Handle()) + 1, L'\0');
+    text.resize(GetWindowTextW(Handle(), text.data(), static_cast<int>(text.size())));
+    return Narrow(text);
 }
 
 void TWinControl::SetText(const std::string& Text) {
-    if (!SetWindowTextA(Handle(), Text.c_str()))
+    if (!SetWindowTextW(Handle(), Wide(Text).c_str()))
         throw std::runtime_error("Cannot set the text of a window");
 }
 
 void TWinControl::SetFont(const TFont& font) {
     font_ = CreateFontFor(font);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }
 
 void TWinControl::SendToBack() {
@@ -152,7 +153,7 @@ void TWinControl::Update() {
 }
 
 void TWinControl::BoundsChanged() {
-    if (!Handle() || !(GetWindowLongA(Handle(), GWL_STYLE) & WS_CHILD))
+    if (!Handle() || !(GetWindowLongW(Handle(), GWL_STYLE) & WS_CHILD))
         return;
     const RECT bounds = DeviceRect();
     SetWindowPos(Handle(), nullptr, bounds.left, bounds.top, bounds.right - bounds.left,

@@ -30,7 +30,7 @@ class TWinControl : public TControl {
     // A standard control of the given class, or a window of this library's own class when className is
     // null. The control starts hidden when WS_VISIBLE is not in style. A window without a parent control
     // may have an owner window.
-    void CreateHandle(const char* className, DWORD style, DWORD exStyle, const std::string& text = {},
+    void CreateHandle(const wchar_t* className, DWORD style, DWORD exStyle, const std::string& text = {},
                       HWND owner = nullptr);
 
     // Makes the font and gives it to the window, which keeps it for its life.

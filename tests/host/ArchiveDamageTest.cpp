@@ -2,6 +2,7 @@
 // messages or gives back the original files, and never writes outside the target folder.
 
 #include "Compression.h"
+#include "NameText.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -81,8 +82,9 @@ std::int32_t Int32At(const std::string& Bytes, std::size_t Offset) {
     return static_cast<std::int32_t>(Value);
 }
 
+// Where an entry lands: its name as text, with this platform's separators.
 std::string OnDisk(const std::string& Name) {
-    std::string Path = Name;
+    std::string Path = NameFromArchive(Name);
     std::replace(Path.begin(), Path.end(), '\\', '/');
     return Path;
 }

@@ -55,7 +55,8 @@ const std::vector<RefusedName> RefusedNames = {
     {"com9.log", "it names a reserved device"},
     {"LPT1", "it names a reserved device"},
     {"lpt9", "it names a reserved device"},
-    {"COM\xb9", "it names a reserved device"},
+    {"COM\u00B9", "it names a reserved device"},
+    {"lpt\u00B3.txt", "it names a reserved device"},
     {"bin\\con\\a.txt", "it names a reserved device"},
     {"bin\\LPT3.dat", "it names a reserved device"},
     {"CONIN$", "it names a reserved device"},
@@ -85,7 +86,8 @@ const std::vector<std::string> AcceptedNames = {
     "x.con",
     "NULL",
     "auxiliary\\a",
-    "\xe9t\xe9.txt",
+    "\u00E9t\u00E9.txt",
+    "COM\u00B4",
     "a\x7f"
     "b",
 };
@@ -108,6 +110,16 @@ TEST(EntryNameTest, OrdinaryNamesAreAccepted) {
         EXPECT_NO_THROW(CheckEntryName(Name)) << Name;
 }
 
+// The bytes an archive stores for a name of Latin-1 letters, as a Western system writes them.
+std::string InWesternCodePage(const std::string& Text) {
+    std::string Bytes;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const auto Byte = static_cast<unsigned char>(Text[I]);
+        Bytes += Byte < 0x80 ? Text[I] : static_cast<char>(((Byte & 0x03) << 6) | (Text[++I] & 0x3F));
+    }
+    return Bytes;
+}
+
 TEST(EntryNameTest, ExtractionStopsBeforeCreatingARefusedEntry) {
     Sandbox Box;
     const fs::path Target = Box.Path() / "target";
@@ -115,7 +127,7 @@ TEST(EntryNameTest, ExtractionStopsBeforeCreatingARefusedEntry) {
         SCOPED_TRACE(Case.Name);
         fs::create_directories(Target / "bin");
         const fs::path Archive = Box.Path() / "archive.dat";
-        WriteFile(Archive, ArchiveOf({{"first.txt", "first"}, {Case.Name, "refused"}}));
+        WriteFile(Archive, ArchiveOf({{"first.txt", "first"}, {InWesternCodePage(Case.Name), "refused"}}));
         EXPECT_THROW(ExtractArchive(Archive.string(), Target.string()), EArchiveError);
         EXPECT_EQ(FilesBelow(Target), (std::map<std::string, std::string>{{"first.txt", "first"}}));
         EXPECT_EQ(StrayPaths(Box.Path()), std::vector<std::string>{});

@@ -1,5 +1,6 @@
 #include "ArchiveNames.h"
 #include "Compression.h"
+#include "NameText.h"
 #include "TestSupport.h"
 #include "payload_writer.h"
 
@@ -209,13 +210,19 @@ TEST_F(ExtractArchiveTest, ANameThatWindowsWouldTakeForAnEarlierOneIsRefused) {
         fs::create_directories(Target / "docs");
         fs::create_directories(Target / "Docs");
         EXPECT_EQ(Extract(ArchiveOf({{First, "first"}, {Second, "second"}})),
-                  "Refused file name \"" + Second +
+                  "Refused file name \"" + NameFromArchive(Second) +
                       "\" in archive: an earlier entry has the same name when case is ignored, which Windows "
                       "would overwrite");
-        EXPECT_FALSE(fs::exists(Target / ToPlatformPath(Second)));
+        EXPECT_FALSE(fs::exists(Target / ToPlatformPath(NameFromArchive(Second))));
         fs::remove_all(Target);
         fs::create_directory(Target);
     }
+}
+
+TEST_F(ExtractArchiveTest, NamesInTheCodePageLandUnderTheSameLetters) {
+    EXPECT_EQ(Extract(ArchiveOf({{"\xe9t\xe9 \x80.txt", "summer"}})), "");
+    EXPECT_EQ(FilesBelow(Target),
+              (std::map<std::string, std::string>{{"\u00E9t\u00E9 \u20AC.txt", "summer"}}));
 }
 
 TEST_F(ExtractArchiveTest, SizeZeroIsAnEmptyFile) {

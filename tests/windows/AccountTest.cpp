@@ -1,5 +1,6 @@
 #include "InstallAccessories.h"
 #include "TestSupport.h"
+#include "Text.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -8,11 +9,11 @@
 namespace {
 
 TEST(AccountTest, UserNameIsTheSystemsWithoutItsTerminator) {
-    char name[UNLEN + 1] = {};
-    DWORD size = sizeof name;
-    ASSERT_TRUE(GetUserNameA(name, &size));
+    wchar_t name[UNLEN + 1] = {};
+    DWORD size = UNLEN + 1;
+    ASSERT_TRUE(GetUserNameW(name, &size));
     const std::string user = GetCurrentUserName();
-    EXPECT_EQ(user, name);
+    EXPECT_EQ(user, Narrow(name));
     EXPECT_FALSE(user.empty());
     EXPECT_EQ(user.find('\0'), std::string::npos);
 }

@@ -1,6 +1,7 @@
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "TestSupport.h"
+#include "Text.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@ class DestinationTest : public testing::Test {
 };
 
 std::string SpecialFolder(int csidl) {
-    char folder[MAX_PATH + 1] = {};
-    EXPECT_TRUE(SHGetSpecialFolderPathA(nullptr, folder, csidl, FALSE));
-    return folder;
+    wchar_t folder[MAX_PATH + 1] = {};
+    EXPECT_TRUE(SHGetSpecialFolderPathW(nullptr, folder, csidl, FALSE));
+    return Narrow(folder);
 }
 
 // What the log records and the uninstaller checks: one form for every way of typing the same folder.

@@ -16,29 +16,24 @@ const char UninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Unins
 
 // The entry of an installation for all users, which the tests' administrator makes.
 std::string UninstallString(const char* name) {
-    char value[512] = "<missing>";
-    DWORD size = sizeof value;
-    RegGetValueA(HKEY_LOCAL_MACHINE, UninstallKey, name, RRF_RT_REG_SZ, nullptr, value, &size);
-    return value;
+    return RegistryString(HKEY_LOCAL_MACHINE, UninstallKey, name);
 }
 
 DWORD UninstallDword(const char* name) {
     DWORD value = 0, size = sizeof value;
-    RegGetValueA(HKEY_LOCAL_MACHINE, UninstallKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    RegGetValueW(HKEY_LOCAL_MACHINE, Wide(UninstallKey).c_str(), Wide(name).c_str(), RRF_RT_REG_DWORD,
+                 nullptr, &value, &size);
     return value;
 }
 
 std::string DefaultValue(HKEY root, const std::string& key) {
-    char value[512] = "<missing>";
-    DWORD size = sizeof value;
-    RegGetValueA(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
-    return value;
+    return RegistryString(root, key, "");
 }
 
 std::string Desktop() {
-    char desktop[MAX_PATH + 1] = {};
-    SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
-    return desktop;
+    wchar_t desktop[MAX_PATH + 1] = {};
+    SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
+    return Narrow(desktop);
 }
 
 std::string Payload(char seed, std::size_t size) {
@@ -52,10 +47,7 @@ std::string Payload(char seed, std::size_t size) {
 }
 
 std::string StartPage() {
-    char value[256] = "<missing>";
-    DWORD size = sizeof value;
-    RegGetValueA(HKEY_CURRENT_USER, MainKey, "Start Page", RRF_RT_REG_SZ, nullptr, value, &size);
-    return value;
+    return RegistryString(HKEY_CURRENT_USER, MainKey, "Start Page");
 }
 
 // An installation into a temporary folder from archives made by the payload tool, with the tests' own
@@ -77,8 +69,8 @@ class InstallRunTest : public testing::Test {
 
     void SetUp() override {
         const std::string payload = temp.Path() + "\\payload";
-        CreateDirectoryA(payload.c_str(), nullptr);
-        CreateDirectoryA(source.c_str(), nullptr);
+        CreateDirectoryW(Wide(payload).c_str(), nullptr);
+        CreateDirectoryW(Wide(source).c_str(), nullptr);
         for (const auto& [name, data] : files)
             WriteFile(payload + "\\" + name, data);
         MakeArchive(source + "\\Setup.dat", payload, {"Quorvel.exe", "readme.txt", "empty.dat"});
@@ -97,7 +89,7 @@ class InstallRunTest : public testing::Test {
         OnInstalled = nullptr;
         ReleaseInstallSettings();
         RemoveTree(GroupPath());
-        DeleteFileA(DesktopLink().c_str());
+        DeleteFileW(Wide(DesktopLink()).c_str());
         DeleteInstallationKeys();
     }
 
@@ -167,10 +159,8 @@ TEST_F(InstallRunTest, AnInstallationForTheUserAloneWritesOnlyTheUsersKeys) {
     RunInstallation();
     const std::string program = ProgramFolder;
 
-    char value[512] = "<missing>";
-    DWORD size = sizeof value;
-    RegGetValueA(HKEY_CURRENT_USER, UninstallKey, "UninstallString", RRF_RT_REG_SZ, nullptr, value, &size);
-    EXPECT_EQ(std::string(value), "\"" + program + "Uninstaller.exe\"");
+    EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, UninstallKey, "UninstallString"),
+              "\"" + program + "Uninstaller.exe\"");
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
     EXPECT_EQ(DefaultValue(HKEY_CURRENT_USER, "Software\\Classes\\.xxx"), "xxxfile");
     EXPECT_EQ(DefaultValue(HKEY_CURRENT_USER, "Software\\Classes\\xxxfile\\DefaultIcon"),
@@ -196,18 +186,10 @@ TEST_P(OptionalTasksTest, AreAllPerformedOrAllLeftOut) {
     EXPECT_EQ(StartPage(), on ? "www.braxhollow.example" : "about:blank");
     EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, ".xxx"), on);
     if (on) {
-        char value[512] = {};
-        DWORD size = sizeof value;
-        RegGetValueA(HKEY_CLASSES_ROOT, ".xxx", nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
-        EXPECT_STREQ(value, "xxxfile");
-        size = sizeof value;
-        RegGetValueA(HKEY_CLASSES_ROOT, "xxxfile\\DefaultIcon", nullptr, RRF_RT_REG_SZ, nullptr, value,
-                     &size);
-        EXPECT_EQ(std::string(value), program + "Quorvel.exe,0");
-        size = sizeof value;
-        RegGetValueA(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command", nullptr, RRF_RT_REG_SZ, nullptr,
-                     value, &size);
-        EXPECT_EQ(std::string(value), "\"" + program + "Quorvel.exe\" \"%1\"");
+        EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, ".xxx"), "xxxfile");
+        EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, "xxxfile\\DefaultIcon"), program + "Quorvel.exe,0");
+        EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command"),
+                  "\"" + program + "Quorvel.exe\" \"%1\"");
     }
     EXPECT_EQ(browser.Opened(on).size(), on ? 1u : 0u);
     EXPECT_EQ(installed, 1);
@@ -241,7 +223,7 @@ TEST_F(InstallRunTest, AMissingArchiveIsRefusedBeforeAnythingIsMade) {
     for (const char* archive : {"Setup.dat", "Uninstaller.dat"}) {
         SCOPED_TRACE(archive);
         const std::string path = source + "\\" + archive, data = ReadFile(path);
-        DeleteFileA(path.c_str());
+        DeleteFileW(Wide(path).c_str());
         const std::string error = ErrorOf(RunInstallation);
         EXPECT_EQ(error, "Cannot open file \"" + path + "\". " + SystemMessage(ERROR_FILE_NOT_FOUND) +
                              ". Keep setup.exe, Setup.dat, Uninstaller.dat and license.txt together in one "
@@ -290,15 +272,15 @@ TEST_F(InstallRunTest, ADamagedArchiveNeverCostsAnInstalledFile) {
         if (damaged)
             WriteFile(source + "\\Setup.dat", *damaged);
         else
-            DeleteFileA((source + "\\Setup.dat").c_str());
+            DeleteFileW(Wide(source + "\\Setup.dat").c_str());
         ProgramFolder = program;
         const std::string error = ErrorOf(RunInstallation);
         EXPECT_EQ(error.rfind(message, 0), 0u) << error;
         for (const auto& [name, data] : files)
             EXPECT_EQ(ReadFile(program + name), data) << name;
         EXPECT_EQ(ReadFile(program + "setup.log"), ExpectedLog(program, SettingsFolder, "0"));
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((program + "~qv*.tmp").c_str(), &found);
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(Wide(program + "~qv*.tmp").c_str(), &found);
         EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a partial file: " << found.cFileName;
         if (search != INVALID_HANDLE_VALUE)
             FindClose(search);
@@ -343,7 +325,7 @@ TEST_F(InstallRunTest, AFileThatCannotBeWrittenIsNamed) {
     };
     for (const auto& [name, message] : cases) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(SHCreateDirectoryExA(nullptr, (program + name).c_str(), nullptr), ERROR_SUCCESS);
+        ASSERT_EQ(SHCreateDirectoryExW(nullptr, Wide(program + name).c_str(), nullptr), ERROR_SUCCESS);
         ProgramFolder = program;
         FolderWithOtherFilesAccepted = FullFolderPath(program);
         EXPECT_EQ(ErrorOf(RunInstallation), message);
@@ -412,7 +394,7 @@ TEST_F(InstallRunTest, AGroupThatCannotBeAFolderIsRefusedBeforeAnythingIsMade) {
 // earlier installation's folder needs none.
 TEST_F(InstallRunTest, AFolderWithOtherFilesIsUsedOnlyWithConsent) {
     const std::string program = FullFolderPath(ProgramFolder);
-    ASSERT_EQ(SHCreateDirectoryExA(nullptr, program.c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, Wide(program).c_str(), nullptr), ERROR_SUCCESS);
     WriteFile(program + "Quorvel.exe", "the user's own");
     EXPECT_NE(
         ErrorOf(RunInstallation).find("already holds files that are not from an installation of Quorvel"),

@@ -63,10 +63,10 @@ TEST_F(InstallSettingsTest, AStandardUserInstallsForThemselves) {
         ScopedDenyOnlyAdministrators user;
         InitInstallSettings();
     }
-    char localAppData[MAX_PATH + 1] = {};
-    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, localAppData, CSIDL_LOCAL_APPDATA, FALSE));
+    wchar_t localAppData[MAX_PATH + 1] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, localAppData, CSIDL_LOCAL_APPDATA, FALSE));
     EXPECT_EQ(InstallScope, TInstallScope::CurrentUser);
-    EXPECT_EQ(ProgramFolder, std::string(localAppData) + "\\Programs\\Braxhollow\\Quorvel");
+    EXPECT_EQ(ProgramFolder, Narrow(localAppData) + "\\Programs\\Braxhollow\\Quorvel");
     EXPECT_EQ(SettingsFolder, GetProfilesRoot() + "All Users\\Application Data\\Braxhollow\\Quorvel");
 }
 

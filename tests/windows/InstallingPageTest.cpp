@@ -3,6 +3,7 @@
 #include "InstallDatas.h"
 #include "InstallingFrame.h"
 #include "LicenseFrame.h"
+#include "Text.h"
 #include "WizardFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ class InstallingPageTest : public WizardTest {
     void SetUp() override {
         WizardTest::SetUp();
         const std::string payload = temp.Path() + "\\payload";
-        CreateDirectoryA(payload.c_str(), nullptr);
+        CreateDirectoryW(Wide(payload).c_str(), nullptr);
         std::string data(3 << 20, '\0');
         unsigned state = 7;
         for (char& c : data) {
@@ -46,7 +47,7 @@ class InstallingPageTest : public WizardTest {
         OnInstallProgress = [this, windowHook](std::int64_t done, std::int64_t total,
                                                const std::string& status) {
             const HWND page = frame->Pages[7]->Handle();
-            reports.push_back({done, total, status, (GetWindowLongA(page, GWL_STYLE) & WS_VISIBLE) != 0,
+            reports.push_back({done, total, status, (GetWindowLongW(page, GWL_STYLE) & WS_VISIBLE) != 0,
                                frame->TBInstall.Enabled(), frame->TBHomepage.Enabled()});
             windowHook(done, total, status);
         };
@@ -107,12 +108,12 @@ TEST_F(InstallingPageTest, ProgressRisesToTheTotalOnTheInstallingPageWithBothBut
 TEST_F(InstallingPageTest, ClicksDuringTheRunAreIgnored) {
     // Queued now, they reach the window while the run is under way.
     for (const TWinControl* button : {&frame->TBExitSetup, &frame->TBInstall}) {
-        PostMessageA(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-        PostMessageA(button->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        PostMessageW(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(button->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     }
     Click(frame->TBHomepage);
     MSG message;
-    EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE))
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE))
         << "the run took the clicks from the queue";
     EXPECT_EQ(frame->PageIndex, 8);
     EXPECT_FALSE(Application.Terminated) << "Exit setup was not taken";
@@ -120,7 +121,7 @@ TEST_F(InstallingPageTest, ClicksDuringTheRunAreIgnored) {
 }
 
 TEST_F(InstallingPageTest, ACloseDuringTheRunWaitsForItsEnd) {
-    PostMessageA(frame->Handle(), WM_CLOSE, 0, 0);
+    PostMessageW(frame->Handle(), WM_CLOSE, 0, 0);
     auto windowHook = OnInstallProgress;
     bool closedDuringRun = false;
     OnInstallProgress = [&](std::int64_t done, std::int64_t total, const std::string& status) {

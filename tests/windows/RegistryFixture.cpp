@@ -1,5 +1,7 @@
 #include "RegistryFixture.h"
 
+#include "Text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -8,8 +10,9 @@ const char ScratchPath[] = "Software\\QuorvelSetupTests\\EmptyRoot";
 
 HKEY CreateKey(HKEY root, const std::string& path) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS)
+    EXPECT_EQ(
+        RegCreateKeyExW(root, Wide(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS)
         << path;
     return key;
 }
@@ -19,12 +22,13 @@ HKEY CreateKey(HKEY root, const std::string& path) {
 ScopedRegistryValue::ScopedRegistryValue(HKEY root, std::string path, std::string name)
     : root_(root), path_(std::move(path)), name_(std::move(name)) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root_, Wide(path_).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return;
+    const std::wstring valueName = Wide(name_);
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(key, name_.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
         Saved saved{type, std::vector<BYTE>(size)};
-        RegQueryValueExA(key, name_.c_str(), nullptr, &type, saved.data.data(), &size);
+        RegQueryValueExW(key, valueName.c_str(), nullptr, &type, saved.data.data(), &size);
         saved_ = std::move(saved);
     }
     RegCloseKey(key);
@@ -33,7 +37,7 @@ ScopedRegistryValue::ScopedRegistryValue(HKEY root, std::string path, std::strin
 ScopedRegistryValue::~ScopedRegistryValue() {
     if (saved_) {
         HKEY key = CreateKey(root_, path_);
-        RegSetValueExA(key, name_.c_str(), 0, saved_->type, saved_->data.data(),
+        RegSetValueExW(key, Wide(name_).c_str(), 0, saved_->type, saved_->data.data(),
                        static_cast<DWORD>(saved_->data.size()));
         RegCloseKey(key);
     } else {
@@ -43,14 +47,19 @@ ScopedRegistryValue::~ScopedRegistryValue() {
 
 void ScopedRegistryValue::SetBytes(const std::string& bytes, DWORD type) {
     HKEY key = CreateKey(root_, path_);
-    ASSERT_EQ(RegSetValueExA(key, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+    ASSERT_EQ(RegSetValueExW(key, Wide(name_).c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                              static_cast<DWORD>(bytes.size())),
               ERROR_SUCCESS);
     RegCloseKey(key);
 }
 
 void ScopedRegistryValue::SetString(const std::string& value, DWORD type) {
-    SetBytes(std::string(value.c_str(), value.size() + 1), type);
+    SetCharacters(std::string_view(value.c_str(), value.size() + 1), type);
+}
+
+void ScopedRegistryValue::SetCharacters(std::string_view text, DWORD type) {
+    const std::wstring wide = Wide(text);
+    SetBytes(std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t)), type);
 }
 
 void ScopedRegistryValue::SetDword(DWORD value) {
@@ -59,14 +68,14 @@ void ScopedRegistryValue::SetDword(DWORD value) {
 
 void ScopedRegistryValue::Delete() {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root_, path_.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueA(key, name_.c_str());
+    if (RegOpenKeyExW(root_, Wide(path_).c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, Wide(name_).c_str());
         RegCloseKey(key);
     }
 }
 
 ScopedEmptyRoot::ScopedEmptyRoot(HKEY root) : root_(root) {
-    RegDeleteTreeA(HKEY_CURRENT_USER, ScratchPath);
+    RegDeleteTreeW(HKEY_CURRENT_USER, Wide(ScratchPath).c_str());
     scratch_ = CreateKey(HKEY_CURRENT_USER, ScratchPath);
     EXPECT_EQ(RegOverridePredefKey(root_, scratch_), ERROR_SUCCESS);
 }
@@ -74,5 +83,5 @@ ScopedEmptyRoot::ScopedEmptyRoot(HKEY root) : root_(root) {
 ScopedEmptyRoot::~ScopedEmptyRoot() {
     RegOverridePredefKey(root_, nullptr);
     RegCloseKey(scratch_);
-    RegDeleteTreeA(HKEY_CURRENT_USER, ScratchPath);
+    RegDeleteTreeW(HKEY_CURRENT_USER, Wide(ScratchPath).c_str());
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Sets one registry value for the life of a test and puts back whatever was there before.
@@ -13,7 +14,10 @@ class ScopedRegistryValue {
     ScopedRegistryValue(const ScopedRegistryValue&) = delete;
     ScopedRegistryValue& operator=(const ScopedRegistryValue&) = delete;
 
+    // The text with its terminating NUL.
     void SetString(const std::string& value, DWORD type = REG_SZ);
+    // The text's characters as they are, with any NUL they hold and no terminator added.
+    void SetCharacters(std::string_view text, DWORD type);
     void SetBytes(const std::string& bytes, DWORD type);
     void SetDword(DWORD value);
     void Delete();

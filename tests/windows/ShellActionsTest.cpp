@@ -1,5 +1,6 @@
 #include "InstallAccessories.h"
 #include "TestSupport.h"
+#include "Text.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -18,18 +19,13 @@ std::string ProgramsValue() {
 std::string KnownProgramsFolder() {
     wchar_t* known = nullptr;
     EXPECT_EQ(SHGetKnownFolderPath(FOLDERID_Programs, 0, nullptr, &known), S_OK);
-    char narrow[MAX_PATH + 1] = {};
-    WideCharToMultiByte(CP_ACP, 0, known, -1, narrow, sizeof narrow, nullptr, nullptr);
+    const std::string narrow = known ? Narrow(known) : "";
     CoTaskMemFree(known);
     return narrow;
 }
 
 std::string DefaultValue(HKEY root, const std::string& path) {
-    char value[512] = {};
-    DWORD size = sizeof value;
-    if (RegGetValueA(root, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
-        return "<missing>";
-    return value;
+    return RegistryString(root, path, "");
 }
 
 // A program group of the tests' own, removed at the end.
@@ -67,9 +63,9 @@ TEST_F(ShellActionsTest, AMissingProgramsFolderIsReportedAndNotCreated) {
 }
 
 TEST_F(ShellActionsTest, WithoutAProgramsValueTheShellsProgramsFolderIsUsed) {
-    char drive[MAX_PATH + 1] = {};
-    GetCurrentDirectoryA(sizeof drive, drive);
-    const std::string atDriveRoot = std::string(drive, 2) + "\\" + group;
+    wchar_t drive[MAX_PATH + 1] = {};
+    GetCurrentDirectoryW(MAX_PATH + 1, drive);
+    const std::string atDriveRoot = Narrow(std::wstring_view(drive, 2)) + "\\" + group;
 
     ScopedRegistryValue programs(HKEY_CURRENT_USER, ShellFoldersKey, "Programs");
     for (bool empty : {false, true}) {
@@ -124,12 +120,12 @@ TEST_F(ShellActionsTest, APathTheLinkWouldCutShortIsRefused) {
 }
 
 TEST(DesktopShortcutTest, WorksInTheFolderOfItsTarget) {
-    char desktop[MAX_PATH + 1] = {};
-    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE));
-    const std::string linkPath = std::string(desktop) + "\\Quorvel Desktop Test.lnk";
+    wchar_t desktop[MAX_PATH + 1] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE));
+    const std::string linkPath = Narrow(desktop) + "\\Quorvel Desktop Test.lnk";
     CreateDesktopShortcut("C:\\Program Files\\Braxhollow\\Quorvel\\Quorvel.exe", L"Quorvel Desktop Test");
     const LinkDetails link = ReadLink(linkPath);
-    DeleteFileA(linkPath.c_str());
+    DeleteFileW(Wide(linkPath).c_str());
     EXPECT_EQ(link.target, "C:\\Program Files\\Braxhollow\\Quorvel\\Quorvel.exe");
     EXPECT_EQ(link.workingDirectory, "C:\\Program Files\\Braxhollow\\Quorvel\\");
     EXPECT_EQ(link.arguments, "");
@@ -141,10 +137,10 @@ TEST(FileAssociationTest, RegistersTheTypeItsIconAndItsOpenCommand) {
     EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, ".qvtest"), "qvtestfile");
     EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, "qvtestfile\\DefaultIcon"), exe + ",0");
     EXPECT_EQ(DefaultValue(HKEY_CLASSES_ROOT, "qvtestfile\\shell\\open\\command"), "\"" + exe + "\" \"%1\"");
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, ".qvtest");
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, "qvtestfile");
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, ".qvtest");
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, "qvtestfile");
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L".qvtest");
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"qvtestfile");
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, L".qvtest");
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, L"qvtestfile");
 }
 
 TEST(BrowserStartPageTest, WritesTheAddressUnchangedIntoAnExistingKeyOnly) {
@@ -152,18 +148,13 @@ TEST(BrowserStartPageTest, WritesTheAddressUnchangedIntoAnExistingKeyOnly) {
     {
         ScopedRegistryValue startPage(HKEY_CURRENT_USER, mainKey, "Start Page");
         SetBrowserStartPage("www.braxhollow.example");
-        char value[256] = {};
-        DWORD size = sizeof value;
-        ASSERT_EQ(
-            RegGetValueA(HKEY_CURRENT_USER, mainKey, "Start Page", RRF_RT_REG_SZ, nullptr, value, &size),
-            ERROR_SUCCESS);
-        EXPECT_STREQ(value, "www.braxhollow.example");
+        EXPECT_EQ(RegistryString(HKEY_CURRENT_USER, mainKey, "Start Page"), "www.braxhollow.example");
     }
     ScopedEmptyRoot noKeys(HKEY_CURRENT_USER);
     EXPECT_EQ(ErrorOf([] { SetBrowserStartPage("www.braxhollow.example"); }),
               "Failed to set data for 'Start Page'");
     HKEY created = nullptr;
-    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, mainKey, 0, KEY_READ, &created), ERROR_SUCCESS);
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, Wide(mainKey).c_str(), 0, KEY_READ, &created), ERROR_SUCCESS);
 }
 
 TEST(ShellOpenTest, HandsTheAddressToTheRegisteredHandler) {

@@ -1,5 +1,6 @@
 #include "InstallAccessories.h"
 #include "TestSupport.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -45,7 +46,7 @@ const RegistryKind RegistryKinds[] = {
 struct ValueCase {
     const char* name;
     DWORD type;
-    std::string stored; // raw bytes, with their NUL where a string has one
+    std::string stored; // the characters stored, with their NUL where a string has one
     std::string expected;
 };
 
@@ -71,7 +72,7 @@ TEST_P(RegistryKindTest, ReadsItsValueWithTheTrailingSeparatorRule) {
     ScopedRegistryValue value(kind.root, kind.key, kind.value);
     for (const ValueCase& c : ValueCases) {
         SCOPED_TRACE(c.name);
-        value.SetBytes(c.stored, c.type);
+        value.SetCharacters(c.stored, c.type);
         EXPECT_EQ(GetShellFolder(kind.kind), c.expected);
     }
     value.Delete();
@@ -97,21 +98,21 @@ TEST(ShellFolderTest, MissingKeysGiveEmptyStringsAndAreNotCreated) {
         }
         HKEY created = nullptr;
         const char* path = root == HKEY_CURRENT_USER ? UserKey : MachineKey;
-        EXPECT_NE(RegOpenKeyExA(root, path, 0, KEY_READ, &created), ERROR_SUCCESS)
+        EXPECT_NE(RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ, &created), ERROR_SUCCESS)
             << "a lookup created " << path;
     }
 }
 
 template <typename Call> std::string SystemAnswer(Call call) {
-    char buffer[MAX_PATH + 1] = {};
-    call(buffer, static_cast<DWORD>(sizeof buffer));
-    return buffer;
+    wchar_t buffer[MAX_PATH + 1] = {};
+    call(buffer, MAX_PATH + 1);
+    return Narrow(buffer);
 }
 
 TEST(ShellFolderTest, SystemKindsComeFromTheSystemWithOneTrailingSeparator) {
-    const std::string windows = SystemAnswer([](char* b, DWORD n) { GetWindowsDirectoryA(b, n); });
-    const std::string system = SystemAnswer([](char* b, DWORD n) { GetSystemDirectoryA(b, n); });
-    const std::string temp = SystemAnswer([](char* b, DWORD n) { GetTempPathA(n, b); });
+    const std::string windows = SystemAnswer([](wchar_t* b, DWORD n) { GetWindowsDirectoryW(b, n); });
+    const std::string system = SystemAnswer([](wchar_t* b, DWORD n) { GetSystemDirectoryW(b, n); });
+    const std::string temp = SystemAnswer([](wchar_t* b, DWORD n) { GetTempPathW(n, b); });
     ASSERT_FALSE(windows.empty());
     ASSERT_EQ(temp.back(), '\\');
 

@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 
+#include "Text.h"
+
 #include <windows.h>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -26,14 +29,14 @@ std::string Quote(const std::string& text) {
 } // namespace
 
 TempFolder::TempFolder() {
-    char temp[MAX_PATH + 1] = {};
-    GetTempPathA(sizeof temp, temp);
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
     // Process ids come round again quickly under Wine, and a folder of an earlier test may linger.
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        path_ = std::string(temp) + "quorvel-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+        path_ = Narrow(temp) + "quorvel-test-" + std::to_string(GetCurrentProcessId()) + "-" +
                 std::to_string(GetTickCount()) + "-" + std::to_string(++counter);
-        if (CreateDirectoryA(path_.c_str(), nullptr))
+        if (CreateDirectoryW(Wide(path_).c_str(), nullptr))
             return;
     }
     ADD_FAILURE() << "cannot make a temporary folder like " << path_;
@@ -44,59 +47,68 @@ TempFolder::~TempFolder() {
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::path(Wide(path)), std::ios::binary);
     std::ostringstream data;
     data << in.rdbuf();
     return data.str();
 }
 
 void WriteFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(std::filesystem::path(Wide(path)), std::ios::binary);
     out << data;
     ASSERT_TRUE(out.good()) << path;
 }
 
 bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(Wide(path + "\\*").c_str(), &entry);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = entry.cFileName;
+            const std::string name = Narrow(entry.cFileName);
             if (name == "." || name == "..")
                 continue;
             const std::string child = path + "\\" + name;
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(child);
             else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(find, &entry));
+                DeleteFileW(Wide(child).c_str());
+        } while (FindNextFileW(find, &entry));
         FindClose(find);
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(Wide(path).c_str());
 }
 
 bool KeyExists(HKEY root, const std::string& path) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;
+}
+
+std::string RegistryString(HKEY root, const std::string& key, const std::string& name) {
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS)
+        return "<missing>";
+    return Narrow(value);
 }
 
 void DeleteInstallationKeys() {
     for (const auto& [root, classes] :
          {std::pair{HKEY_CLASSES_ROOT, ""}, std::pair{HKEY_CURRENT_USER, "Software\\Classes\\"}})
         for (const std::string key : {".xxx", "xxxfile"}) {
-            RegDeleteTreeA(root, (classes + key).c_str());
-            RegDeleteKeyA(root, (classes + key).c_str());
+            RegDeleteTreeW(root, Wide(classes + key).c_str());
+            RegDeleteKeyW(root, Wide(classes + key).c_str());
         }
-    const char uninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel";
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, uninstallKey);
-    RegDeleteKeyA(HKEY_CURRENT_USER, uninstallKey);
+    const wchar_t uninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel";
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, uninstallKey);
+    RegDeleteKeyW(HKEY_CURRENT_USER, uninstallKey);
 }
 
 std::string ErrorOf(const std::function<void()>& action) {
@@ -109,11 +121,11 @@ std::string ErrorOf(const std::function<void()>& action) {
 }
 
 int Run(const std::string& commandLine) {
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    std::wstring line = Wide(commandLine);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
         ADD_FAILURE() << "cannot run " << commandLine;
         return -1;
@@ -140,22 +152,21 @@ LinkDetails ReadLink(const std::string& linkPath) {
     LinkDetails details;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     {
-        ComPtr<IShellLinkA> link;
+        ComPtr<IShellLinkW> link;
         ComPtr<IPersistFile> file;
         EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link)),
                   S_OK);
         EXPECT_EQ(link.As(&file), S_OK);
-        std::wstring wide(linkPath.begin(), linkPath.end());
-        EXPECT_EQ(file->Load(wide.c_str(), STGM_READ), S_OK) << linkPath;
-        char text[MAX_PATH + 1] = {};
-        link->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH);
-        details.target = text;
-        text[0] = '\0';
-        link->GetWorkingDirectory(text, sizeof text);
-        details.workingDirectory = text;
-        text[0] = '\0';
-        link->GetArguments(text, sizeof text);
-        details.arguments = text;
+        EXPECT_EQ(file->Load(Wide(linkPath).c_str(), STGM_READ), S_OK) << linkPath;
+        wchar_t text[MAX_PATH + 1] = {};
+        link->GetPath(text, MAX_PATH + 1, nullptr, SLGP_RAWPATH);
+        details.target = Narrow(text);
+        text[0] = L'\0';
+        link->GetWorkingDirectory(text, MAX_PATH + 1);
+        details.workingDirectory = Narrow(text);
+        text[0] = L'\0';
+        link->GetArguments(text, MAX_PATH + 1);
+        details.arguments = Narrow(text);
     }
     CoUninitialize();
     return details;

@@ -27,6 +27,9 @@ void WriteFile(const std::string& path, const std::string& data);
 bool Exists(const std::string& path);
 void RemoveTree(const std::string& path);
 bool KeyExists(HKEY root, const std::string& path);
+// A REG_SZ value, read as any other program reads it; an empty name is the key's default value.
+// "<missing>" when there is no such value.
+std::string RegistryString(HKEY root, const std::string& key, const std::string& name);
 
 // Deletes the keys that the tests' installations write, in either scope: the entry among the installed
 // programs and the "xxx" file type.

@@ -18,8 +18,11 @@ using testing::HasSubstr;
 
 const char UninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvel";
 
-void SetDefault(HKEY root, const std::string& path, const std::string& value) {
-    RegSetKeyValueA(root, path.c_str(), nullptr, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+// An empty name is the key's default value.
+void SetString(HKEY root, const std::string& path, const std::string& name, const std::string& value) {
+    const std::wstring text = Wide(value);
+    RegSetKeyValueW(root, Wide(path).c_str(), Wide(name).c_str(), REG_SZ, text.c_str(),
+                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
 // An installation by the real run into a temporary folder, with the file list that the build packs into
@@ -33,8 +36,8 @@ class UninstallTest : public testing::Test {
 
     void SetUp() override {
         const std::string source = temp.Path() + "\\source", payload = temp.Path() + "\\payload";
-        CreateDirectoryA(source.c_str(), nullptr);
-        CreateDirectoryA(payload.c_str(), nullptr);
+        CreateDirectoryW(Wide(source).c_str(), nullptr);
+        CreateDirectoryW(Wide(payload).c_str(), nullptr);
         WriteFile(payload + "\\Quorvel.exe", std::string(5000, 'q'));
         WriteFile(payload + "\\readme.txt", "Quorvel\r\n");
         WriteFile(payload + "\\Uninstaller.exe", std::string(3000, 'u'));
@@ -55,7 +58,7 @@ class UninstallTest : public testing::Test {
     void TearDown() override {
         ReleaseInstallSettings();
         RemoveTree(GetProgramsFolder() + "\\" + group);
-        DeleteFileA(desktopLink.c_str());
+        DeleteFileW(Wide(desktopLink).c_str());
         DeleteInstallationKeys();
     }
 
@@ -107,11 +110,9 @@ TEST_F(UninstallTest, LeavesTheLinksEntryAndFileTypeThatAreNotItsOwn) {
     // Another program's, or another installation's, under the same names.
     CreateDesktopShortcut("C:\\windows\\notepad.exe", L"Quorvel");
     CreateStartMenuShortcut("Quorvel", group, "C:\\Other\\Quorvel.exe", "C:\\Other\\");
-    SetDefault(HKEY_CLASSES_ROOT, ".xxx", "xxxfile");
-    SetDefault(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command", "\"C:\\windows\\notepad.exe\" \"%1\"");
-    const std::string other = "C:\\Other\\";
-    RegSetKeyValueA(HKEY_LOCAL_MACHINE, UninstallKey, "InstallLocation", REG_SZ, other.c_str(),
-                    static_cast<DWORD>(other.size() + 1));
+    SetString(HKEY_CLASSES_ROOT, ".xxx", "", "xxxfile");
+    SetString(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command", "", "\"C:\\windows\\notepad.exe\" \"%1\"");
+    SetString(HKEY_LOCAL_MACHINE, UninstallKey, "InstallLocation", "C:\\Other\\");
 
     const std::string groupPath = GetProgramsFolder() + "\\" + group;
     EXPECT_THAT(UninstallCompletely(),
@@ -132,8 +133,8 @@ TEST_F(UninstallTest, AFileThatStaysKeepsEveryWayToRemoveItAndASecondRunFinishes
     RunInstallation();
     WriteFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt", "not ours");
     WriteFile(program + "Uninstaller.lst", "Quorvel.exe\r\nreadme.txt\r\n..\\outside.txt\r\n");
-    UniqueFileHandle inUse(
-        CreateFileA((program + "readme.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFileHandle inUse(CreateFileW(Wide(program + "readme.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(inUse);
 
     const TRemovalResult stopped = Uninstall();
@@ -217,10 +218,10 @@ TEST_F(UninstallTest, ALogThatIsNotSetupsOwnIsRefused) {
         EXPECT_EQ(ErrorOf([this] { ReadSetupLog(program); }),
                   "\"" + program + "setup.log\" is not the setup log of Quorvel: " + message + ".");
     }
-    DeleteFileA((program + "setup.log").c_str());
+    DeleteFileW(Wide(program + "setup.log").c_str());
     EXPECT_EQ(ErrorOf([this] { ReadSetupLog(program); }),
               "Cannot read the setup log \"" + program + "setup.log\": File not found.");
-    DeleteFileA((program + "Uninstaller.lst").c_str());
+    DeleteFileW(Wide(program + "Uninstaller.lst").c_str());
     EXPECT_EQ(ErrorOf([this] { ReadFileList(program); }),
               "Cannot read the list of installed files \"" + program + "Uninstaller.lst\": File not found.");
     EXPECT_TRUE(Exists(program + "Quorvel.exe")) << "reading changes nothing";
@@ -235,7 +236,7 @@ TEST(UninstallerCopyTest, OnlyAdministratorsMayChangeItsFolderAndNobodyTheHeldCo
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoA(copy.Folder.c_str(), SE_FILE_OBJECT,
+    ASSERT_EQ(GetNamedSecurityInfoW(Wide(copy.Folder).c_str(), SE_FILE_OBJECT,
                                     OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
                                     &dacl, nullptr, &descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));

@@ -23,7 +23,7 @@ void WizardTest::TearDown() {
     Application.Terminated = false;
     // Terminate posted a quit message that nothing here reads.
     MSG message;
-    while (PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
     DeleteFileW(Wide(licensePath).c_str());
 }
@@ -37,19 +37,19 @@ void WizardTest::CreateFrame(const char* license) {
 
 void Click(const TWinControl& control) {
     if (IsWindowEnabled(control.Handle()))
-        SendMessageA(control.Handle(), BM_CLICK, 0, 0);
+        SendMessageW(control.Handle(), BM_CLICK, 0, 0);
 }
 
 std::vector<std::string> StaticTexts(HWND page) {
     std::vector<std::string> texts;
     for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        char name[32] = {};
-        GetClassNameA(child, name, sizeof name);
-        if (lstrcmpiA(name, "Static") != 0)
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, std::size(name));
+        if (lstrcmpiW(name, L"Static") != 0)
             continue;
-        char text[256] = {};
-        GetWindowTextA(child, text, sizeof text);
-        texts.push_back(text);
+        wchar_t text[256] = {};
+        GetWindowTextW(child, text, std::size(text));
+        texts.push_back(Narrow(text));
     }
     return texts;
 }

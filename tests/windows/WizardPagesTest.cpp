@@ -18,7 +18,7 @@ std::function<void(TBrowseDirDialog&)> pickerAction;
 
 void CALLBACK OnPickerTimer(HWND, UINT, UINT_PTR timer, DWORD) {
     auto* picker =
-        dynamic_cast<TBrowseDirDialog*>(TWinControl::FromHandle(FindWindowA(nullptr, "BrowseDirDialog")));
+        dynamic_cast<TBrowseDirDialog*>(TWinControl::FromHandle(FindWindowW(nullptr, L"BrowseDirDialog")));
     if (!picker || !IsWindowVisible(picker->Handle()))
         return;
     KillTimer(nullptr, timer);
@@ -46,12 +46,12 @@ class WizardPagesTest : public WizardTest {
     }
 
     static TWinControl* FindButton(HWND page, const char* caption) {
-        return TWinControl::FromHandle(FindWindowExA(page, nullptr, "Button", caption));
+        return TWinControl::FromHandle(FindWindowExW(page, nullptr, L"Button", Wide(caption).c_str()));
     }
 };
 
 bool Style(const TWinControl& control, LONG_PTR bits, int index = GWL_STYLE) {
-    return (GetWindowLongPtrA(control.Handle(), index) & bits) == bits;
+    return (GetWindowLongPtrW(control.Handle(), index) & bits) == bits;
 }
 
 // On Next, the destination page refuses a folder the installation may not use, and asks before using one
@@ -127,8 +127,8 @@ TEST_F(WizardPagesTest, TheDestinationBoxIsTheProgramFolderAtEveryKeystroke) {
     CreateFrame();
     TEdit& box = Destination().Edit1;
     box.SetText("");
-    for (char c : std::string(" D:\\Apps ")) {
-        SendMessageA(box.Handle(), WM_CHAR, static_cast<unsigned char>(c), 0);
+    for (wchar_t c : Wide(" D:\\Apps ")) {
+        SendMessageW(box.Handle(), WM_CHAR, c, 0);
         EXPECT_EQ(ProgramFolder, box.Text());
     }
     EXPECT_EQ(ProgramFolder, " D:\\Apps ") << "no trimming";
@@ -143,7 +143,7 @@ TEST_F(WizardPagesTest, PickingAFolderReplacesTheWholeBoxAndCancelChangesNothing
 
     WithPicker([this](TBrowseDirDialog& picker) {
         EXPECT_TRUE(picker.ShellTreeView1.SelectPath(temp.Path()));
-        SendMessageA(picker.Handle(), WM_CLOSE, 0, 0);
+        SendMessageW(picker.Handle(), WM_CLOSE, 0, 0);
     });
     Destination().Button1Click();
     EXPECT_EQ(ProgramFolder, before) << "the close box is a cancel";
@@ -183,7 +183,7 @@ TEST_F(WizardPagesTest, ThePickerIsAFixedDialogOnTopWithTreeOkCancel) {
         EXPECT_EQ(GetNextDlgTabItem(picker.Handle(), picker.ShellTreeView1.Handle(), FALSE),
                   picker.OK.Handle());
         EXPECT_EQ(GetNextDlgTabItem(picker.Handle(), picker.OK.Handle(), FALSE), picker.Cancel.Handle());
-        EXPECT_EQ(SendMessageA(picker.OK.Handle(), BM_GETSTATE, 0, 0) & BS_DEFPUSHBUTTON, 0);
+        EXPECT_EQ(SendMessageW(picker.OK.Handle(), BM_GETSTATE, 0, 0) & BS_DEFPUSHBUTTON, 0);
         EXPECT_FALSE(IsWindowEnabled(GetWindow(picker.Handle(), GW_OWNER))) << "modal";
         Click(picker.Cancel);
     });

@@ -43,7 +43,7 @@ void ExpectButtons(const TFrameMain& frame, const Row& row) {
 void ExpectPageShown(const TFrameMain& frame, int index) {
     EXPECT_EQ(frame.PageIndex, index);
     for (int i = 1; i <= 8; ++i)
-        EXPECT_EQ((GetWindowLongA(frame.Pages[i]->Handle(), GWL_STYLE) & WS_VISIBLE) != 0, i == index)
+        EXPECT_EQ((GetWindowLongW(frame.Pages[i]->Handle(), GWL_STYLE) & WS_VISIBLE) != 0, i == index)
             << "page " << i;
 }
 
@@ -155,7 +155,7 @@ TEST_F(WizardTest, AMissingLicenseLeavesTheSplashWithoutInstall) {
     EXPECT_TRUE(frame->TBHomepage.Enabled());
     EXPECT_TRUE(frame->TBExitSetup.Enabled());
     EXPECT_EQ(frame->Pages[2], nullptr);
-    EXPECT_FALSE(GetWindowLongA(frame->Pages[1]->Handle(), GWL_STYLE) & WS_VISIBLE)
+    EXPECT_FALSE(GetWindowLongW(frame->Pages[1]->Handle(), GWL_STYLE) & WS_VISIBLE)
         << "no page covers the splash";
 
     Click(frame->TBInstall);
@@ -167,7 +167,7 @@ TEST_F(WizardTest, AMissingLicenseLeavesTheSplashWithoutInstall) {
 // A run that fails is reported, leaves the wizard on the ready page, and Install runs it again.
 TEST_F(WizardTest, AFailedRunReturnsToTheReadyPageAndInstallRunsAgain) {
     const std::string payload = temp.Path() + "\\payload";
-    CreateDirectoryA(payload.c_str(), nullptr);
+    CreateDirectoryW(Wide(payload).c_str(), nullptr);
     WriteFile(payload + "\\Quorvel.exe", "product");
     WriteFile(payload + "\\Uninstaller.exe", "uninstaller");
     MakeArchive(temp.Path() + "\\Setup.dat", payload, {"Quorvel.exe"});
@@ -226,8 +226,8 @@ TEST_F(WizardTest, WelcomeCheckBoxSetsTheStartPageTaskAndItsTextDoesNot) {
     CreateFrame();
     auto& welcome = static_cast<TFrameWelcome&>(*frame->Pages[1]);
     EXPECT_FALSE(welcome.CheckBox1.Checked());
-    SendMessageA(welcome.Label7.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-    SendMessageA(welcome.Label7.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    SendMessageW(welcome.Label7.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(welcome.Label7.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
     EXPECT_FALSE(welcome.CheckBox1.Checked());
     EXPECT_FALSE(SetStartPage);
     Click(welcome.CheckBox1);
@@ -241,8 +241,8 @@ TEST_F(WizardTest, TheLinkOpensTheHomePage) {
     ScopedUrlRecorder browser;
     CreateFrame();
     auto& welcome = static_cast<TFrameWelcome&>(*frame->Pages[1]);
-    SendMessageA(welcome.Label2.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-    SendMessageA(welcome.Label2.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    SendMessageW(welcome.Label2.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(welcome.Label2.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
     EXPECT_EQ(browser.Opened(true), std::vector<std::string>{"http:\\\\www.braxhollow.example"});
 }
 
@@ -256,7 +256,7 @@ TEST(ErrorMessageTextTest, AddsAFinalPeriodAfterCharactersAboveIt) {
         {"Failed to set data for ''", "Failed to set data for ''"},
         {"Path ends in a slash /", "Path ends in a slash /."},
         {"trailing comma,", "trailing comma,"},
-        {"caf\xE9", "caf\xE9."},
+        {"caf\xC3\xA9", "caf\xC3\xA9."},
     };
     for (const auto& [message, shown] : cases)
         EXPECT_EQ(ErrorMessageText(message), shown) << message;
@@ -303,15 +303,15 @@ TEST_F(WizardTest, DISABLED_LayoutAtTheSystemDpi) {
         EXPECT_EQ(area.cx, MulDiv(640, dpi, 96));
         EXPECT_EQ(area.cy, MulDiv(480, dpi, 96));
         for (HWND label = GetWindow(page, GW_CHILD); label; label = GetWindow(label, GW_HWNDNEXT)) {
-            char name[32] = {}, text[256] = {};
-            GetClassNameA(label, name, sizeof name);
-            if (lstrcmpiA(name, "Static") != 0)
+            wchar_t name[32] = {}, text[256] = {};
+            GetClassNameW(label, name, std::size(name));
+            if (lstrcmpiW(name, L"Static") != 0)
                 continue;
-            GetWindowTextA(label, text, sizeof text);
+            GetWindowTextW(label, text, std::size(text));
             HDC dc = GetDC(label);
-            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
             SIZE extent{};
-            GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+            GetTextExtentPoint32W(dc, text, lstrlenW(text), &extent);
             SelectObject(dc, old);
             ReleaseDC(label, dc);
             RECT bounds{};
@@ -328,12 +328,12 @@ TEST_F(WizardTest, DISABLED_LayoutAtTheSystemDpi) {
 TEST(HighDpiTest, PageAreaIs960By720AndNoLabelIsCutAt144Dpi) {
     ScopedRegistryValue logPixels(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels");
     logPixels.SetDword(144);
-    char self[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    SetEnvironmentVariableA("QUORVEL_EXPECT_DPI", "144");
+    wchar_t self[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
+    SetEnvironmentVariableW(L"QUORVEL_EXPECT_DPI", L"144");
     const int code =
-        ::Run("\"" + std::string(self) +
+        ::Run("\"" + Narrow(self) +
               "\" --gtest_filter=WizardTest.DISABLED_LayoutAtTheSystemDpi --gtest_also_run_disabled_tests");
-    SetEnvironmentVariableA("QUORVEL_EXPECT_DPI", nullptr);
+    SetEnvironmentVariableW(L"QUORVEL_EXPECT_DPI", nullptr);
     EXPECT_EQ(code, 0);
 }

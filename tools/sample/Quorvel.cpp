@@ -4,11 +4,11 @@
 #include <string>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    char path[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    folder.erase(folder.find_last_of('\\') + 1);
-    const std::string text = "Quorvel 1.0 by Braxhollow\n\nInstalled in " + folder;
-    MessageBoxA(nullptr, text.c_str(), "Quorvel", MB_OK | MB_ICONINFORMATION);
+    wchar_t path[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
+    std::wstring folder = path;
+    folder.erase(folder.find_last_of(L'\\') + 1);
+    const std::wstring text = L"Quorvel 1.0 by Braxhollow\n\nInstalled in " + folder;
+    MessageBoxW(nullptr, text.c_str(), L"Quorvel", MB_OK | MB_ICONINFORMATION);
     return 0;
 }

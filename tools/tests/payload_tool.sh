@@ -84,6 +84,12 @@ for name in ../a.txt /a.txt a:b 'x|y' 'q?' aux con.txt 'bin/../a.txt' 'bin/com1.
   grep -q 'Refused file name' err.txt || fail "the name $name is not refused"
   [ ! -e refused.dat ] || fail "an archive was written although $name was refused"
 done
+# Found in a folder rather than given as an argument: the name reaches the tool as the file system has it.
+mkdir -p accented
+printf 'menu\n' >"accented/caf$(printf '\303\251').txt"
+expect 1 create accented.dat -C accented .
+grep -q 'outside ASCII' err.txt || fail "a name outside ASCII is not refused"
+[ ! -e accented.dat ] || fail "an archive was written although a name outside ASCII was refused"
 expect 1 create twice.dat -C src a.txt ./a.txt
 grep -q 'same name when case is ignored' err.txt || fail "a name given twice is not refused"
 # On a terminal, a line of bytes and percent, rewritten in place (checked for the native tool only).

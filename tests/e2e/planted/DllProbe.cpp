@@ -6,15 +6,20 @@
 
 #include <windows.h>
 
-#include <cstring>
+#include <cwchar>
+#include <shellapi.h>
 
-int main(int argc, char** argv) {
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv)
+        return 2;
     int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--restricted") == 0) {
+    if (argc > 1 && std::wcscmp(argv[1], L"--restricted") == 0) {
         LoadDllsFromSystemFolderOnly();
         first = 2;
     }
     for (int i = first; i < argc; ++i)
-        LoadLibraryA(argv[i]);
+        LoadLibraryW(argv[i]);
     return 0;
 }

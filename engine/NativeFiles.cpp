@@ -1,0 +1,56 @@
+#include "NativeFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include "Text.h"
+
+#include <windows.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+std::FILE* OpenFile(const std::string& Path, const char* Mode) {
+#ifdef _WIN32
+    const std::wstring WideMode(Mode, Mode + std::strlen(Mode));
+    return _wfopen(Wide(Path).c_str(), WideMode.c_str());
+#else
+    return std::fopen(Path.c_str(), Mode);
+#endif
+}
+
+std::FILE* CreateNewFile(const std::string& Path) {
+#ifdef _WIN32
+    const int Descriptor =
+        _wopen(Wide(Path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    std::FILE* File = Descriptor < 0 ? nullptr : _fdopen(Descriptor, "wb");
+    if (Descriptor >= 0 && !File)
+        _close(Descriptor);
+#else
+    const int Descriptor = open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    std::FILE* File = Descriptor < 0 ? nullptr : fdopen(Descriptor, "wb");
+    if (Descriptor >= 0 && !File)
+        close(Descriptor);
+#endif
+    return File;
+}
+
+bool RemoveFile(const std::string& Path) {
+#ifdef _WIN32
+    return DeleteFileW(Wide(Path).c_str()) != 0;
+#else
+    return std::remove(Path.c_str()) == 0;
+#endif
+}
+
+bool ReplaceWith(const std::string& Source, const std::string& Target) {
+#ifdef _WIN32
+    // The C library's rename never replaces a file on Windows.
+    return MoveFileExW(Wide(Source).c_str(), Wide(Target).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(Source.c_str(), Target.c_str()) == 0;
+#endif
+}

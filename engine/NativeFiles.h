@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Files by their paths in the program's own text, UTF-8; Windows takes them as UTF-16. Each failure
+// leaves the error for FileErrorMessage.
+
+// The C library's fopen.
+std::FILE* OpenFile(const std::string& Path, const char* Mode);
+
+// A file that did not exist, opened for writing, so that nothing of someone else's is ever overwritten;
+// null with errno EEXIST when the name is taken.
+std::FILE* CreateNewFile(const std::string& Path);
+
+bool RemoveFile(const std::string& Path);
+
+// Puts Source in Target's place, replacing a file of that name.
+bool ReplaceWith(const std::string& Source, const std::string& Target);
