@@ -10,7 +10,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev googletest dpkg-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev nasm
-  wine wine64 procps xvfb xauth xdotool imagemagick fonts-liberation fonts-wine liblnk-utils
+  wine wine64 procps xvfb xauth xdotool imagemagick fonts-liberation fonts-wine liblnk-utils locales
 )
 
 missing=()
@@ -21,6 +21,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "deps: installing ${missing[*]}"
   $SUDO apt-get update -q
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Wine takes its system code page from the locale: the tests run a Japanese one (code page 932).
+if ! locale -a | grep -qx 'ja_JP.utf8'; then
+  echo "deps: making the locale ja_JP.UTF-8"
+  $SUDO localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi
 
 # Source packages that Debian does not build for MinGW (libjpeg-turbo) or that we link statically with

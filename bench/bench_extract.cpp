@@ -7,6 +7,7 @@
 // temporary folder.
 
 #include "Compression.h"
+#include "NativeFiles.h"
 #include "StdioFile.h"
 #include "payload_writer.h"
 
@@ -110,7 +111,7 @@ PayloadWriter::Source MakeSource(std::size_t Index, std::int32_t Size) {
 std::vector<Entry> MakeArchive(const fs::path& Path, std::uint64_t Total, unsigned Smallest,
                                unsigned Largest) {
     const std::vector<std::int32_t> Sizes = PlanSizes(Total, Smallest, Largest);
-    PayloadWriter Writer(Path.string(), static_cast<std::int32_t>(Sizes.size()), 6);
+    PayloadWriter Writer(TextOf(Path), static_cast<std::int32_t>(Sizes.size()), 6);
     std::vector<Entry> Entries;
     for (std::size_t I = 0; I < Sizes.size(); ++I) {
         const std::string Name = "file" + std::to_string(I) + ".bin";
@@ -136,14 +137,14 @@ std::vector<Entry> PackFiles(const fs::path& Path, const fs::path& Source, std::
         Sum += Size;
     }
     std::sort(Files.begin(), Files.end());
-    PayloadWriter Writer(Path.string(), static_cast<std::int32_t>(Files.size()), 9);
+    PayloadWriter Writer(TextOf(Path), static_cast<std::int32_t>(Files.size()), 9);
     std::vector<Entry> Entries;
     for (std::size_t I = 0; I < Files.size(); ++I) {
         const std::string Name = "file" + std::to_string(I) + ".bin";
         const auto Size = static_cast<std::int32_t>(fs::file_size(Files[I]));
-        auto File = std::make_shared<UniqueFile>(std::fopen(Files[I].string().c_str(), "rb"));
+        auto File = std::make_shared<UniqueFile>(OpenFile(TextOf(Files[I]), "rb"));
         if (!*File)
-            throw std::runtime_error("cannot read " + Files[I].string());
+            throw std::runtime_error("cannot read " + TextOf(Files[I]));
         Entries.push_back(
             {Name, Size, Writer.Add(Name, Size, [File](unsigned char* Buffer, std::size_t Capacity) {
                  return std::fread(Buffer, 1, Capacity, File->get());
@@ -158,7 +159,7 @@ void PlainInflate(const fs::path& Archive, const std::vector<Entry>& Entries, co
     constexpr std::size_t BufferSize = 256 * 1024;
     std::vector<unsigned char> Input(BufferSize);
     std::vector<unsigned char> Output(BufferSize);
-    UniqueFile File(std::fopen(Archive.string().c_str(), "rb"));
+    UniqueFile File(OpenFile(TextOf(Archive), "rb"));
     if (!File)
         throw std::runtime_error("cannot open the archive");
     for (const Entry& E : Entries) {
@@ -169,7 +170,7 @@ void PlainInflate(const fs::path& Archive, const std::vector<Entry>& Entries, co
 #endif
         if (!Sought)
             throw std::runtime_error("seek failed");
-        UniqueFile Out(std::fopen((Folder / E.Name).string().c_str(), "wb"));
+        UniqueFile Out(OpenFile(TextOf(Folder / E.Name), "wb"));
         z_stream Stream{};
         inflateInit(&Stream);
         int Result = Z_OK;
@@ -310,7 +311,7 @@ int main(int argc, char** argv) {
         const fs::path Output = Folder / "out";
 
         std::printf("making %s archive of up to %.1f MiB in %s ...\n", Mode.c_str() + 2,
-                    static_cast<double>(Total) / (1 << 20), Archive.string().c_str());
+                    static_cast<double>(Total) / (1 << 20), TextOf(Archive).c_str());
         std::fflush(stdout);
         const std::vector<Entry> Entries = Mode == "--files"   ? PackFiles(Archive, Source, Total)
                                            : Mode == "--large" ? MakeArchive(Archive, Total, 12, 14)
@@ -338,7 +339,7 @@ int main(int argc, char** argv) {
             PlainSeconds = std::min(PlainSeconds, P.Seconds);
             PlainCpu = std::min(PlainCpu, P.CpuSeconds);
             Fresh();
-            const Measurement E = Measure([&] { ExtractArchive(Archive.string(), Output.string()); });
+            const Measurement E = Measure([&] { ExtractArchive(TextOf(Archive), TextOf(Output)); });
             ExtractSeconds = std::min(ExtractSeconds, E.Seconds);
             ExtractCpu = std::min(ExtractCpu, E.CpuSeconds);
             if (E.PeakKiB - E.StartKiB > Peak.PeakKiB - Peak.StartKiB)

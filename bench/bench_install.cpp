@@ -7,6 +7,7 @@
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "MainFrame.h"
+#include "NativeFiles.h"
 #include "payload_writer.h"
 
 #include <windows.h>
@@ -28,7 +29,7 @@ constexpr int Rounds = 5;
 // Files of 4 MiB, half text, half incompressible, so that inflate and the disk both have work.
 void MakeArchive(const fs::path& archive, int mebibytes) {
     const int files = std::max(1, mebibytes / 4);
-    PayloadWriter writer(archive.string(), files + 1, 6);
+    PayloadWriter writer(TextOf(archive), files + 1, 6);
     std::uint32_t state = 12345;
     for (int i = 0; i < files; ++i) {
         std::int32_t left = 4 << 20;
@@ -54,7 +55,7 @@ void MakeArchive(const fs::path& archive, int mebibytes) {
 double SecondsOfRun(TFrameMain& frame, const fs::path& program) {
     std::error_code ignored;
     fs::remove_all(program, ignored);
-    ProgramFolder = program.string() + "\\";
+    ProgramFolder = TextOf(program) + "\\";
     frame.Pages[frame.PageIndex]->Hide();
     frame.PageIndex = 6;
     frame.Pages[6]->Show();
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
         fs::temp_directory_path() / ("quorvel-bench-" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(work / "source");
     // Setup reads its license beside its own program.
-    const fs::path license = fs::path(GetOwnProgramFolder()) / "license.txt";
+    const fs::path license = PathOf(GetOwnProgramFolder()) / "license.txt";
     try {
         std::ofstream(license) << "Benchmark\r\n";
         MakeArchive(work / "source" / "Setup.dat", mebibytes);
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
         TFrameMain frame;
         frame.Show();
         frame.InstallClick();
-        SourceFolder = (work / "source").string();
+        SourceFolder = TextOf(work / "source");
         const auto windowHook = OnInstallProgress;
         StartMenuFolder = "Quorvel Benchmark";
         CreateDesktopIcon = PlayMusic = false;

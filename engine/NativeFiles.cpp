@@ -13,6 +13,15 @@
 #include <unistd.h>
 #endif
 
+std::filesystem::path PathOf(const std::string& Text) {
+    return std::filesystem::path(std::u8string(Text.begin(), Text.end()));
+}
+
+std::string TextOf(const std::filesystem::path& Path) {
+    const std::u8string Text = Path.u8string();
+    return std::string(Text.begin(), Text.end());
+}
+
 std::FILE* OpenFile(const std::string& Path, const char* Mode) {
 #ifdef _WIN32
     const std::wstring WideMode(Mode, Mode + std::strlen(Mode));

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+
+// The library's paths and the program's text; its narrow strings are in the code page on Windows.
+std::filesystem::path PathOf(const std::string& Text);
+std::string TextOf(const std::filesystem::path& Path);
 
 // Files by their paths in the program's own text, UTF-8; Windows takes them as UTF-16. Each failure
 // leaves the error for FileErrorMessage.

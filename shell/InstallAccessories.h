@@ -108,8 +108,12 @@ std::optional<TInstallScope> FindUninstallEntry(const std::string& KeyName,
 std::string GetProgramsFolder();
 std::string GetDesktopFolder();
 
-// The target path of a shell link; empty when the link cannot be read.
-std::string GetShortcutTarget(const std::string& LinkPath);
+// Whether a shell link starts TargetPath in WorkingDir, as the shortcuts of the installation do. A shell
+// that keeps a link's path only in the code page (Wine) gives it back with the letters the page lacks
+// replaced: such a path counts when it differs only there and the working directory, kept in UTF-16,
+// is exact.
+bool ShortcutPointsAt(const std::string& LinkPath, const std::string& TargetPath,
+                      const std::string& WorkingDir);
 
 // Whether the extension's file type is the one RegisterFileAssociation made for this program.
 bool FileAssociationPointsAt(const std::string& Extension, const std::string& ExePath, TInstallScope Scope);

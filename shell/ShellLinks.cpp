@@ -126,13 +126,23 @@ std::string GetDesktopFolder() {
     return DesktopDirectory();
 }
 
-std::string GetShortcutTarget(const std::string& LinkPath) {
+bool ShortcutPointsAt(const std::string& LinkPath, const std::string& TargetPath,
+                      const std::string& WorkingDir) {
     ComScope com;
     LinkObject shellLink = CreateShellLink();
-    if (FAILED(shellLink.file->Load(Wide(LinkPath).c_str(), STGM_READ)))
-        return {};
-    wchar_t target[MAX_PATH + 1] = {};
-    if (FAILED(shellLink.link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)))
-        return {};
-    return Narrow(target);
+    wchar_t target[MAX_PATH + 1] = {}, workingDir[MAX_PATH + 1] = {};
+    if (FAILED(shellLink.file->Load(Wide(LinkPath).c_str(), STGM_READ)) ||
+        FAILED(shellLink.link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) ||
+        FAILED(shellLink.link->GetWorkingDirectory(workingDir, MAX_PATH)))
+        return false;
+    if (SameText(Narrow(target), TargetPath))
+        return true;
+    const std::wstring exact = Wide(TargetPath);
+    const std::wstring_view kept = target;
+    if (kept.size() != exact.size() || !SameText(Narrow(workingDir), WorkingDir))
+        return false;
+    for (std::size_t i = 0; i < exact.size(); ++i)
+        if (exact[i] < 0x80 && towupper(exact[i]) != towupper(kept[i]))
+            return false;
+    return true;
 }

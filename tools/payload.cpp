@@ -58,16 +58,6 @@ struct PayloadFile {
     fs::path Source;
 };
 
-// Paths are UTF-8 text inside the tool, whatever the platform takes.
-fs::path PathOf(const std::string& Text) {
-    return fs::path(std::u8string(Text.begin(), Text.end()));
-}
-
-std::string TextOf(const fs::path& Path) {
-    const std::u8string Text = Path.u8string();
-    return std::string(Text.begin(), Text.end());
-}
-
 std::string GenericTextOf(const fs::path& Path) {
     const std::u8string Text = Path.generic_u8string();
     return std::string(Text.begin(), Text.end());

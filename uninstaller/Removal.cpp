@@ -114,24 +114,25 @@ bool RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vect
 
 // A link goes only when it is still this installation's own: another installation may have taken its
 // place since.
-void RemoveOwnLink(TRemoval& removal, const std::string& link, const std::string& target) {
+void RemoveOwnLink(TRemoval& removal, const std::string& link, const std::string& target,
+                   const std::string& workingDir) {
     if (GetFileAttributesW(Wide(link).c_str()) != INVALID_FILE_ATTRIBUTES &&
-        SameText(GetShortcutTarget(link), target))
+        ShortcutPointsAt(link, target, workingDir))
         removal.File(link);
 }
 
 void RemoveLinks(TRemoval& removal, const TSetupLog& log, const std::string& exePath) {
     if (GroupNameProblem(log.StartMenuFolder).empty()) {
         const std::string group = GetProgramsFolder() + "\\" + log.StartMenuFolder;
-        RemoveOwnLink(removal, group + "\\" + log.ProductName + ".lnk", exePath);
+        RemoveOwnLink(removal, group + "\\" + log.ProductName + ".lnk", exePath, log.ProgramFolder);
         RemoveOwnLink(removal, group + "\\Uninstall " + log.ProductName + ".lnk",
-                      log.ProgramFolder + "Uninstaller.exe");
+                      log.ProgramFolder + "Uninstaller.exe", log.ProgramFolder);
         removal.Folder(group);
     } else {
         removal.Note("The Start Menu folder \"" + log.StartMenuFolder +
                      "\" of the setup log is not a folder name; " + "its links were not removed");
     }
-    RemoveOwnLink(removal, GetDesktopFolder() + "\\" + log.ProductName + ".lnk", exePath);
+    RemoveOwnLink(removal, GetDesktopFolder() + "\\" + log.ProductName + ".lnk", exePath, log.ProgramFolder);
 }
 
 void RemoveAssociation(TRemoval& removal, const TSetupLog& log, const std::string& exePath,

@@ -13,12 +13,6 @@ source "$(dirname "$0")/links.sh"
 
 source "$(dirname "$0")/wizard_steps.sh"
 
-check_log() { # FOLDER (Linux path) PROGRAM SETTINGS START_MENU
-  local expected=("Program Name:" "Quorvel" "Program folder:" "$2" "Settings folder:" "$3" "Extension:" "xxx"
-    "Is extension associated:" "0" "Start menu folder:" "$4" "Current user:" "$user")
-  diff <(printf '%s\r\n' "${expected[@]}") "$1/setup.log" || gui_fail "setup.log differs (above)"
-}
-
 # The way most people go, with a folder typed on drive D: and without the music.
 begin typed-folder
 before=$(start_page)

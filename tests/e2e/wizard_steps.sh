@@ -81,9 +81,16 @@ install_and_finish() {
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 root=$(dirname "$run")/e2e-wine
 prefix=$root/prefix
-user=$(id -un)
-group="$prefix/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel"
-desktop="$prefix/drive_c/users/$user/Desktop"
+# The prefix's user, whom Wine names after $USER, and the user's folders that setup and the uninstaller
+# use. A prefix made afterwards (begin) belongs to that user.
+use_user() { # NAME
+  export USER=$1
+  user=$1
+  group="$prefix/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel"
+  desktop="$prefix/drive_c/users/$user/Desktop"
+  temp_folder="$prefix/drive_c/users/$user/Temp"
+}
+use_user "${USER:-$(id -un)}"
 query() { "$run" reg.exe query "$@" 2>/dev/null | tr -d '\r'; }
 start_page() { query 'HKCU\Software\Microsoft\Internet Explorer\Main' /v 'Start Page' | sed -n 's/.*REG_SZ *//p'; }
 
@@ -142,13 +149,27 @@ check_files() { # FOLDER (Linux path)
     gui_fail "unexpected files: $(ls "$1")"
 }
 
+# setup.log's fourteen lines, checked as text; ENCODING is the code page (iconv's name) it must be
+# written in, or UTF-8 when a name does not fit the code page (written after a byte-order mark).
+check_log() { # FOLDER (Linux path) PROGRAM SETTINGS START_MENU [ENCODING]
+  local expected=("Program Name:" "Quorvel" "Program folder:" "$2" "Settings folder:" "$3" "Extension:" "xxx"
+    "Is extension associated:" "0" "Start menu folder:" "$4" "Current user:" "$user") text
+  if [ "$(head -c 3 "$1/setup.log" | od -An -tx1 | tr -d ' ')" = efbbbf ]; then
+    [ "${5:-CP1252}" = UTF-8 ] || gui_fail "setup.log is in UTF-8, not in ${5:-CP1252}"
+    text=$(tail -c +4 "$1/setup.log")
+  else
+    [ "${5:-CP1252}" != UTF-8 ] || gui_fail "setup.log has no byte-order mark of UTF-8"
+    text=$(iconv -f "${5:-CP1252}" -t UTF-8 "$1/setup.log") || gui_fail "setup.log is not in ${5:-CP1252}"
+  fi
+  diff <(printf '%s\r\n' "${expected[@]}") <(printf '%s\n' "$text") || gui_fail "setup.log differs (above)"
+}
+
 # The files of the prefix that an installation may touch, one path per line (Wine's own folder and the
 # temporary folder aside).
 prefix_files() {
   (cd "$prefix" && find drive_c -path drive_c/windows -prune -o -path '*/Temp' -prune -o -print
     cd "$root" && find drive_d -print 2>/dev/null) | sort
 }
-temp_folder="$prefix/drive_c/users/$user/Temp"
 # An administrator's installation is for all users.
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 
@@ -166,14 +187,18 @@ answer_uninstaller() { # PATTERN KEY
 }
 
 # The uninstaller that the Start Menu link points at, started as the user would; its question answered
-# with KEY (Return for Yes, n for No).
+# with KEY (Return for Yes, n for No). Where the link's path has letters that Wine cannot keep in the
+# code page, the including script names the program in $uninstaller_program instead.
+uninstaller_program=""
+# The system's caption of the Yes button, as the uninstaller's question shows it.
+yes_button='&Yes'
 start_uninstaller() { # KEY
-  local target
-  target=$(link_field "$(lnkinfo "$group/Uninstall Quorvel.lnk")" "Local path")
+  local target=$uninstaller_program
+  [ -n "$target" ] || target=$(link_field "$(lnkinfo "$group/Uninstall Quorvel.lnk")" "Local path")
   "$run" "${as_user[@]}" "$target" &
   uninstaller=$!
   local deadline=$((SECONDS + 120)) status=0
-  until "${GUI_PROBE[@]}" "Uninstall Quorvel" 2>/dev/null | tr -d '\r' | grep -q $'^Button\t1\t1\t&Yes$'; do
+  until "${GUI_PROBE[@]}" "Uninstall Quorvel" 2>/dev/null | tr -d '\r' | grep -qxF "$(printf 'Button\t1\t1\t%s' "$yes_button")"; do
     if ! kill -0 "$uninstaller" 2>/dev/null; then
       wait "$uninstaller" || status=$?
       gui_fail "the uninstaller ended with status $status before asking"
@@ -181,7 +206,7 @@ start_uninstaller() { # KEY
     [ $SECONDS -lt $deadline ] || gui_fail "the uninstaller never asked"
     sleep 0.2
   done
-  answer_uninstaller $'^Button\t1\t1\t&Yes$' "$1"
+  answer_uninstaller "^Button"$'\t1\t1\t'"$(sed 's/[][\.|$(){}?+*^]/\\&/g' <<<"$yes_button")\$" "$1"
 }
 
 # Yes, then the report that shows PATTERN (by default one of a removal): its window's texts are left in

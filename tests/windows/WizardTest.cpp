@@ -267,6 +267,17 @@ TEST_F(WizardTest, TheMemoShowsTheLicenseFileLineByLine) {
     EXPECT_EQ(LicensePage(*frame).Memo.Text(), "First line\r\nSecond line\r\nThird line\r\n");
 }
 
+TEST_F(WizardTest, TheLicenseIsInTheCodePageUnlessItBeginsWithTheMarkOfUtf8) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Caf\xE9 cr\xE8me\r\n", "Caf\u00E9 cr\u00E8me\r\n"},
+        {"\xEF\xBB\xBF\u0141\u00F3d\u017A, Zo\u00EB\r\n", "\u0141\u00F3d\u017A, Zo\u00EB\r\n"},
+    };
+    for (const auto& [file, shown] : cases) {
+        CreateFrame(file);
+        EXPECT_EQ(LicensePage(*frame).Memo.Text(), shown);
+    }
+}
+
 TEST_F(WizardTest, TheKeyboardGoesThroughThePageThenTheButtons) {
     CreateFrame();
     // Only windows on the screen take the keyboard.
