@@ -2,7 +2,7 @@
 
 #include "ArchiveNames.h"
 #include "ArchiveReader.h"
-#include "PendingFile.h"
+#include "StagedFiles.h"
 
 #include <algorithm>
 #include <set>
@@ -15,8 +15,8 @@ std::string WithTrailingDelimiter(const std::string& Folder) {
 
 } // namespace
 
-void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder,
-                    const TExtractProgress& Progress, std::int32_t WholeEntryLimit) {
+void StageArchive(const std::string& ArchivePath, const std::string& TargetFolder, TStagedFiles& Files,
+                  const TExtractProgress& Progress, std::int32_t WholeEntryLimit) {
     const std::string Prefix = WithTrailingDelimiter(TargetFolder);
     ArchiveReader Reader(ArchivePath, WholeEntryLimit);
     ArchiveEntry Entry;
@@ -31,15 +31,23 @@ void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFol
     std::set<std::string> Taken;
     while (Reader.Next(Entry)) {
         CheckNotTaken(Taken, Entry.Name);
-        PendingFile Output(Prefix + ToPlatformPath(Entry.Name));
+        std::FILE* Output = Files.Stage(Prefix + ToPlatformPath(Entry.Name));
         Report();
         Reader.ReadData([&](const unsigned char* Data, std::size_t Length) {
-            if (std::fwrite(Data, 1, Length, Output.get()) != Length)
+            if (std::fwrite(Data, 1, Length, Output) != Length)
                 throw EArchiveError("Stream write error");
             Report();
         });
         // The stream and its checksum were read to their end: the file is whole.
-        Output.Commit();
+        Files.Close();
     }
     Report();
+}
+
+void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder,
+                    const TExtractProgress& Progress, std::int32_t WholeEntryLimit) {
+    TStagedFiles Files(WithTrailingDelimiter(TargetFolder));
+    StageArchive(ArchivePath, TargetFolder, Files, Progress, WholeEntryLimit);
+    Files.Commit();
+    Files.Keep();
 }

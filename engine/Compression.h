@@ -11,12 +11,19 @@
 // name of the entry being written. Called at most once per output chunk.
 using TExtractProgress = std::function<void(std::int64_t Consumed, const std::string& Name)>;
 
+class TStagedFiles;
+
 // Extracts every entry of the payload archive at ArchivePath into the existing folder TargetFolder,
 // creating or overwriting the files. No folders are created: a sub-folder named by an entry must exist.
-// Each file takes its place only once its data is whole and checked, so a damaged archive leaves no
-// partial file and never replaces an existing one. Throws EArchiveError; files written before the
-// failure stay. Entries up to WholeEntryLimit bytes are inflated whole in memory (the tests also run
-// every case through the streaming path alone, with a limit below zero).
+// All or nothing: the files take their places only once every entry is whole and checked, so a damaged
+// archive leaves every earlier file as it was and no new one. Throws EArchiveError. Entries up to
+// WholeEntryLimit bytes are inflated whole in memory (the tests also run every case through the
+// streaming path alone, with a limit below zero).
 void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder,
                     const TExtractProgress& Progress = nullptr,
                     std::int32_t WholeEntryLimit = ArchiveReader::DefaultWholeEntryLimit);
+
+// The same, with the files staged among those of a larger run, which commits them (StagedFiles.h).
+void StageArchive(const std::string& ArchivePath, const std::string& TargetFolder, TStagedFiles& Files,
+                  const TExtractProgress& Progress = nullptr,
+                  std::int32_t WholeEntryLimit = ArchiveReader::DefaultWholeEntryLimit);

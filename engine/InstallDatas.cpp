@@ -34,6 +34,7 @@ std::vector<TPageButtons> PageStates;
 std::function<void()> OnPageStateChanged;
 std::function<void()> OnInstalled;
 std::function<void(std::int64_t, std::int64_t, const std::string&)> OnInstallProgress;
+std::function<bool(const std::string&)> OnFileInUse;
 TPicture* PageBackground = nullptr;
 
 namespace {

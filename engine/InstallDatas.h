@@ -109,6 +109,11 @@ extern std::function<void()> OnInstalled;
 extern std::function<void(std::int64_t Done, std::int64_t Total, const std::string& Status)>
     OnInstallProgress;
 
+// Set by the main window: a file the run must replace is in use or read-only (Message says which and
+// ends with "then click Retry."). True to look again, false to give up the run, which then changes
+// nothing. Without it the run gives up at once.
+extern std::function<bool(const std::string& Message)> OnFileInUse;
+
 // The background every page shows; owned by the main window.
 extern TPicture* PageBackground;
 
@@ -121,8 +126,11 @@ void SetPageButtons(int Index, const std::string& BackCaption, const std::string
                     bool BackEnabled, bool NextEnabled);
 
 // The whole installation, from the settings: folders, both archives, the chosen tasks, the program group
-// with its two links and setup.log. Stops at the first failure; nothing done so far is undone.
+// with its two links and setup.log. All or nothing: it stops at the first failure and puts back
+// everything it had made or changed, the earlier installation's files byte for byte.
 void RunInstallation();
 
 // Writes the fourteen-line setup.log into ProgramFolder, which must end with "\".
 void WriteSetupLog();
+// Its bytes, as WriteSetupLog writes them.
+std::string SetupLogBytes();

@@ -1,13 +1,19 @@
 #include "InstallDatas.h"
 
+#include "ArchiveNames.h"
 #include "Compression.h"
 #include "FolderPaths.h"
 #include "InstallAccessories.h"
 #include "Product.h"
+#include "SetupLogFile.h"
+#include "StagedFiles.h"
 #include "Text.h"
+#include "TextFiles.h"
 
 #include <windows.h>
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -62,7 +68,8 @@ unsigned long FolderSizeKiB(const std::string& folder) {
         return 0;
     unsigned long long bytes = 0;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        // The run's own temporary files and backups are gone when it completes.
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && wcsncmp(found.cFileName, L"~qv", 3) != 0)
             bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -121,6 +128,152 @@ std::int64_t FileSize(const std::string& path) {
     return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
+// What the run changed outside its files, put back in reverse order unless the run completes.
+class TUndo {
+  public:
+    TUndo() = default;
+    TUndo(const TUndo&) = delete;
+    TUndo& operator=(const TUndo&) = delete;
+    ~TUndo() {
+        if (kept_)
+            return;
+        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
+            try {
+                (*step)();
+            } catch (const std::exception&) {
+                // The run's own failure is the one reported; the rest is still put back.
+            }
+        }
+    }
+    void Add(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void Keep() { kept_ = true; }
+
+  private:
+    std::vector<std::function<void()>> steps_;
+    bool kept_ = false;
+};
+
+// A file as it is now (a link the run is about to save): its bytes, or that there is none.
+std::function<void()> SaveFile(const std::string& path) {
+    std::optional<std::string> bytes;
+    if (GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        bytes = ReadWholeFile(path);
+    return [path, bytes] {
+        if (!bytes) {
+            DeleteFileW(Wide(path).c_str());
+            return;
+        }
+        UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        if (!file ||
+            !WriteFile(file.get(), bytes->data(), static_cast<DWORD>(bytes->size()), &written, nullptr))
+            RaiseFileError(GetLastError(), path);
+    };
+}
+
+// The names of an archive's entries, its data read to the end and checked on the way.
+std::vector<std::string> EntryNames(const std::string& archive) {
+    ArchiveReader reader(archive);
+    ArchiveEntry entry;
+    std::vector<std::string> names;
+    while (reader.Next(entry)) {
+        reader.ReadData([](const unsigned char*, std::size_t) {});
+        names.push_back(entry.Name);
+    }
+    return names;
+}
+
+// Why the file cannot be replaced now ("... Close it"), or empty. Only a file that exists matters.
+std::string ReplaceProblem(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return "The file \"" + path +
+               "\" is read-only, so setup cannot replace it. Clear its read-only attribute";
+    // Opened to be deleted, and shared with nobody: what the commit will need.
+    UniqueFileHandle file(
+        CreateFileW(wide.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD error = file ? ERROR_SUCCESS : GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION && error != ERROR_ACCESS_DENIED)
+        return {};
+    if (SameText(path, ProgramFolder + ExeName))
+        return ProductName + " is running. Close it";
+    return "The file \"" + path + "\" is in use by another program. Close that program";
+}
+
+// Before anything is written: every file the run will replace can be replaced. A file held for a moment
+// (a virus scanner, a search indexer) is looked at again for about two seconds; one held longer is
+// shown to the user, who may close what holds it and retry, or give up the run.
+void CheckFilesCanBeReplaced(const std::vector<std::string>& names) {
+    for (;;) {
+        std::string problem;
+        for (const std::string& name : names) {
+            const std::string path = ProgramFolder + ToPlatformPath(name);
+            problem = ReplaceProblem(path);
+            for (int attempt = 0; !problem.empty() && attempt < 10; ++attempt) {
+                Sleep(200);
+                problem = ReplaceProblem(path);
+            }
+            if (!problem.empty())
+                break;
+        }
+        if (problem.empty())
+            return;
+        if (!OnFileInUse || !OnFileInUse(problem + ", then click Retry."))
+            throw std::runtime_error(problem + ", then install again.");
+    }
+}
+
+// The list of installed files that the uninstaller reads keeps naming the earlier installation's files
+// that the new payload no longer has, so that they are removed with the rest. Names stay as stored.
+void KeepEarlierNames(const std::optional<std::string>& earlier) {
+    if (!earlier)
+        return;
+    const std::string path = ProgramFolder + FileListName;
+    std::string list = ReadWholeFile(path);
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> found;
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find("\r\n", start);
+            if (end == std::string::npos)
+                end = text.size();
+            if (end > start)
+                found.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        return found;
+    };
+    const std::vector<std::string> current = lines(list);
+    std::string added;
+    for (const std::string& name : lines(*earlier))
+        if (std::none_of(current.begin(), current.end(), [&](const std::string& kept) {
+                return SameText(FromCodePage(kept), FromCodePage(name));
+            }))
+            added += name + "\r\n";
+    if (added.empty())
+        return;
+    if (!list.empty() && list.size() >= 2 && list.compare(list.size() - 2, 2, "\r\n") != 0)
+        list += "\r\n";
+    list += added;
+    UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!file || !WriteFile(file.get(), list.data(), static_cast<DWORD>(list.size()), &written, nullptr) ||
+        written != list.size())
+        RaiseFileError(GetLastError(), path);
+}
+
+// What the run stages as a file of its own.
+void StageBytes(TStagedFiles& files, const std::string& path, const std::string& bytes) {
+    std::FILE* file = files.Stage(path);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        throw EArchiveError("Stream write error");
+    files.Close();
+}
+
 } // namespace
 
 void RunInstallation() {
@@ -132,14 +285,27 @@ void RunInstallation() {
     if (HasDrive(ProgramFolder) && HasDrive(SettingsFolder) && SettingsFolder[0] != ProgramFolder[0])
         SettingsFolder[0] = ProgramFolder[0];
 
+    const std::string setupArchive = SourceFolder + "Setup.dat";
+    const std::string uninstallerArchive = SourceFolder + "Uninstaller.dat";
+    // Declared in this order, undone in the reverse one: the run's other changes, its files, its folders.
     TMadeFolders folders;
     folders.Make(ProgramFolder);
     folders.Make(SettingsFolder);
-    folders.Keep();
-    WriteSetupLog();
+    // A run cut short here before is undone first.
+    RecoverFiles(ProgramFolder);
+    std::vector<std::string> names = EntryNames(setupArchive);
+    for (std::string& name : EntryNames(uninstallerArchive))
+        names.push_back(std::move(name));
+    names.push_back("setup.log");
+    CheckFilesCanBeReplaced(names);
+    std::optional<std::string> earlierList;
+    if (GetFileAttributesW(Wide(ProgramFolder + FileListName).c_str()) != INVALID_FILE_ATTRIBUTES)
+        earlierList = ReadWholeFile(ProgramFolder + FileListName);
 
-    const std::string setupArchive = SourceFolder + "Setup.dat";
-    const std::string uninstallerArchive = SourceFolder + "Uninstaller.dat";
+    TStagedFiles files(ProgramFolder);
+    TUndo undo;
+    StageBytes(files, ProgramFolder + "setup.log", SetupLogBytes());
+
     const std::int64_t setupSize = FileSize(setupArchive);
     const std::int64_t total = setupSize + FileSize(uninstallerArchive);
     auto report = [total](std::int64_t done, const std::string& status) {
@@ -153,29 +319,40 @@ void RunInstallation() {
             report(before + consumed, name);
         };
     };
-    ExtractArchive(setupArchive, ProgramFolder, extracted(0));
-    ExtractArchive(uninstallerArchive, ProgramFolder, extracted(setupSize));
+    StageArchive(setupArchive, ProgramFolder, files, extracted(0));
+    StageArchive(uninstallerArchive, ProgramFolder, files, extracted(setupSize));
+    files.Commit();
+    KeepEarlierNames(earlierList);
 
     const std::string exePath = ProgramFolder + ExeName;
     if (SetStartPage) {
         report(total, "Setting the browser's start page");
+        undo.Add(SaveBrowserStartPage());
         SetBrowserStartPage(HomePage);
     }
     if (CreateDesktopIcon) {
         report(total, "Creating the desktop icon");
+        undo.Add(SaveFile(GetDesktopFolder() + "\\" + ProductName + ".lnk"));
         CreateDesktopShortcut(exePath, Wide(ProductName));
     }
     if (AssociateExtension) {
         report(total, "Registering the file type");
+        undo.Add(SaveFileAssociation(Extension, InstallScope));
         RegisterFileAssociation(Extension, exePath, InstallScope);
     }
     report(total, "Creating the Start Menu shortcuts");
+    const std::string group = GetProgramsFolder() + "\\" + StartMenuFolder;
+    if (GetFileAttributesW(Wide(group).c_str()) == INVALID_FILE_ATTRIBUTES)
+        undo.Add([group] { RemoveDirectoryW(Wide(group).c_str()); });
     CreateProgramsFolder(StartMenuFolder);
+    for (const std::string& link : {ProductName, "Uninstall " + ProductName})
+        undo.Add(SaveFile(group + "\\" + link + ".lnk"));
     CreateStartMenuShortcut(ProductName, StartMenuFolder, exePath, ProgramFolder);
     CreateStartMenuShortcut("Uninstall " + ProductName, StartMenuFolder, ProgramFolder + "Uninstaller.exe",
                             ProgramFolder);
     report(total, "Registering the uninstaller");
     const std::string uninstaller = ProgramFolder + "Uninstaller.exe";
+    undo.Add(SaveUninstallEntry(ProductName, InstallScope));
     RegisterUninstallEntry(ProductName,
                            {ProductName, Product::Maker, QUORVEL_DISPLAY_VERSION, ProgramFolder,
                             exePath + ",0", "\"" + uninstaller + "\"", FolderSizeKiB(ProgramFolder)},
@@ -183,6 +360,9 @@ void RunInstallation() {
     report(total, "Writing setup.log");
     WriteSetupLog();
 
+    files.Keep();
+    undo.Keep();
+    folders.Keep();
     if (OnInstalled)
         OnInstalled();
     if (PlayMusic)

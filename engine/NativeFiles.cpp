@@ -55,11 +55,65 @@ bool RemoveFile(const std::string& Path) {
 #endif
 }
 
+#ifdef _WIN32
+namespace {
+
+// A scanner (an antivirus, a search indexer) may hold a file for a moment: a move it blocks is tried
+// again for about two seconds before it counts as failed.
+bool Move(const std::string& Source, const std::string& Target, DWORD Flags) {
+    const std::wstring From = Wide(Source), To = Wide(Target);
+    for (int Attempt = 0;; ++Attempt) {
+        if (MoveFileExW(From.c_str(), To.c_str(), Flags))
+            return true;
+        const DWORD Error = GetLastError();
+        if (Attempt == 20 || (Error != ERROR_SHARING_VIOLATION && Error != ERROR_LOCK_VIOLATION))
+            return false;
+        Sleep(100);
+    }
+}
+
+} // namespace
+#endif
+
 bool ReplaceWith(const std::string& Source, const std::string& Target) {
 #ifdef _WIN32
     // The C library's rename never replaces a file on Windows.
-    return MoveFileExW(Wide(Source).c_str(), Wide(Target).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return Move(Source, Target, MOVEFILE_REPLACE_EXISTING);
 #else
     return std::rename(Source.c_str(), Target.c_str()) == 0;
+#endif
+}
+
+bool MoveToFreeName(const std::string& Source, const std::string& Target) {
+#ifdef _WIN32
+    return Move(Source, Target, 0);
+#else
+    // A hard link fails on a name that is taken, where rename would replace it.
+    return link(Source.c_str(), Target.c_str()) == 0 && unlink(Source.c_str()) == 0;
+#endif
+}
+
+bool RefuseFolder(const std::string& Path) {
+#ifdef _WIN32
+    const DWORD Attributes = GetFileAttributesW(Wide(Path).c_str());
+    if (Attributes == INVALID_FILE_ATTRIBUTES || !(Attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return true;
+#else
+    struct stat Status;
+    if (lstat(Path.c_str(), &Status) != 0 || !S_ISDIR(Status.st_mode))
+        return false;
+    errno = EISDIR;
+    return true;
+#endif
+}
+
+bool FileExists(const std::string& Path) {
+#ifdef _WIN32
+    return GetFileAttributesW(Wide(Path).c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    struct stat Status;
+    return lstat(Path.c_str(), &Status) == 0;
 #endif
 }

@@ -22,3 +22,11 @@ bool RemoveFile(const std::string& Path);
 
 // Puts Source in Target's place, replacing a file of that name.
 bool ReplaceWith(const std::string& Source, const std::string& Target);
+
+// Gives Source the name Target, which must be free.
+bool MoveToFreeName(const std::string& Source, const std::string& Target);
+
+bool FileExists(const std::string& Path);
+
+// A folder is never a file to replace; a refusal leaves the error of a denied access for FileErrorMessage.
+bool RefuseFolder(const std::string& Path);

@@ -4,7 +4,7 @@
 #include "Text.h"
 #include "TextFiles.h"
 
-void WriteSetupLog() {
+std::string SetupLogBytes() {
     const std::string values[] = {
         ProductName,     ProgramFolder, SettingsFolder, Extension, AssociateExtension ? "-1" : "0",
         StartMenuFolder, CurrentUser,
@@ -13,7 +13,11 @@ void WriteSetupLog() {
     std::string text;
     for (std::size_t i = 0; i < std::size(values); ++i)
         text += SetupLogLabels[i] + std::string("\r\n") + values[i] + "\r\n";
-    const std::string bytes = EncodeTextFile(text);
+    return EncodeTextFile(text);
+}
+
+void WriteSetupLog() {
+    const std::string bytes = SetupLogBytes();
     const std::string path = ProgramFolder + "setup.log";
     UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

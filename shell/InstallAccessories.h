@@ -3,6 +3,7 @@
 // The program's dealings with the Windows shell and registry: folder and account lookups, and the
 // actions that change the user's desktop environment. Strings are 8-bit text in the system code page.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,12 @@ void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& Li
 // For all users under HKEY_CLASSES_ROOT; for the user alone under their own Software\Classes.
 void RegisterFileAssociation(const std::string& Extension, const std::string& ExePath, TInstallScope Scope);
 void SetBrowserStartPage(const std::string& Address);
+
+// What a run's registry step changes, saved before it: calling the result puts it back (all or
+// nothing). Raises like the steps.
+std::function<void()> SaveFileAssociation(const std::string& Extension, TInstallScope Scope);
+std::function<void()> SaveBrowserStartPage();
+std::function<void()> SaveUninstallEntry(const std::string& KeyName, TInstallScope Scope);
 
 // Opens a file, program or web address through the shell; a target that cannot be opened is ignored.
 void ShellOpen(const std::string& Target);

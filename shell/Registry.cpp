@@ -42,6 +42,71 @@ void WriteDwordValue(const RegKey& key, const std::string& name, DWORD value) {
         throw std::runtime_error(Format("Failed to set data for '%s'", name));
 }
 
+namespace {
+
+TSavedKey SaveOpenKey(HKEY key) {
+    TSavedKey saved;
+    saved.Existed = true;
+    DWORD longestName = 0, longestData = 0, keyName = 0;
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &keyName, nullptr, nullptr, &longestName,
+                     &longestData, nullptr, nullptr);
+    for (DWORD index = 0;; ++index) {
+        std::wstring name(longestName + 1, L'\0');
+        std::vector<BYTE> data(longestData + 1);
+        DWORD nameLength = longestName + 1, size = longestData + 1, type = 0;
+        if (RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, data.data(), &size) !=
+            ERROR_SUCCESS)
+            break;
+        name.resize(nameLength);
+        data.resize(size);
+        saved.Values.push_back({name, type, data});
+    }
+    for (DWORD index = 0;; ++index) {
+        std::wstring name(keyName + 1, L'\0');
+        DWORD nameLength = keyName + 1;
+        if (RegEnumKeyExW(key, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        name.resize(nameLength);
+        RegKey sub;
+        if (RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, sub.put()) == ERROR_SUCCESS)
+            saved.Keys.emplace_back(name, SaveOpenKey(sub.get()));
+    }
+    return saved;
+}
+
+void RestoreOpenKey(HKEY key, const TSavedKey& saved, const std::string& path) {
+    for (const TSavedKey::TValue& value : saved.Values)
+        if (RegSetValueExW(key, value.Name.c_str(), 0, value.Type, value.Data.data(),
+                           static_cast<DWORD>(value.Data.size())) != ERROR_SUCCESS)
+            throw std::runtime_error(Format("Failed to set data for '%s'", Narrow(value.Name)));
+    for (const auto& [name, sub] : saved.Keys) {
+        RegKey created;
+        if (RegCreateKeyExW(key, name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, created.put(),
+                            nullptr) != ERROR_SUCCESS)
+            throw std::runtime_error(Format("Failed to create key %s", path + "\\" + Narrow(name)));
+        RestoreOpenKey(created.get(), sub, path + "\\" + Narrow(name));
+    }
+}
+
+} // namespace
+
+TSavedKey SaveKey(HKEY root, const std::string& path) {
+    const RegKey key = OpenKeyReadOnly(root, path);
+    return key ? SaveOpenKey(key.get()) : TSavedKey{};
+}
+
+void RestoreKey(HKEY root, const std::string& path, const TSavedKey& saved) {
+    RegDeleteTreeW(root, Wide(path).c_str());
+    RegDeleteKeyW(root, Wide(path).c_str());
+    if (!saved.Existed)
+        return;
+    const RegKey key = OpenKeyForWriting(root, path, true);
+    if (!key)
+        throw std::runtime_error(Format("Failed to create key %s", path));
+    RestoreOpenKey(key.get(), saved, path);
+}
+
 std::string ReadStringValue(const RegKey& key, const std::string& name) {
     if (!key)
         return {};

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <string>
+#include <vector>
 
 using RegKey = UniqueHandle<NullHandleTraits<HKEY, RegCloseKey>>;
 
@@ -21,6 +22,21 @@ void WriteStringValue(const RegKey& key, const std::string& name, const std::str
 
 // A DWORD value; raises like WriteStringValue.
 void WriteDwordValue(const RegKey& key, const std::string& name, DWORD value);
+
+// What a key held, its values and its keys, to be put back as it was.
+struct TSavedKey {
+    struct TValue {
+        std::wstring Name;
+        DWORD Type = 0;
+        std::vector<BYTE> Data;
+    };
+    bool Existed = false;
+    std::vector<TValue> Values;
+    std::vector<std::pair<std::wstring, TSavedKey>> Keys;
+};
+TSavedKey SaveKey(HKEY root, const std::string& path);
+// Deletes the key, then makes it again as saved (nothing when it did not exist). Raises like CreateKey.
+void RestoreKey(HKEY root, const std::string& path, const TSavedKey& saved);
 
 // The string value (plain or expandable, unexpanded) up to its first NUL; empty when the key is not
 // open or the value is absent. Any other value type raises "Invalid data type for '<name>'".

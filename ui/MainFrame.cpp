@@ -51,6 +51,7 @@ TFrameMain::~TFrameMain() {
     OnPageStateChanged = nullptr;
     OnInstalled = nullptr;
     OnInstallProgress = nullptr;
+    OnFileInUse = nullptr;
     PageBackground = nullptr;
 }
 
@@ -60,6 +61,9 @@ void TFrameMain::FormCreate() {
     OnInstalled = [this] { Installed(); };
     OnInstallProgress = [this](std::int64_t Done, std::int64_t Total, const std::string& Status) {
         InstallProgress(Done, Total, Status);
+    };
+    OnFileInUse = [](const std::string& Message) {
+        return Application.MessageBox(Message, Application.Title, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
     };
     // A request to close during the installation run waits for its end: no install is left half-done.
     OnCloseQuery = [this] {

@@ -120,7 +120,7 @@ std::string InWesternCodePage(const std::string& Text) {
     return Bytes;
 }
 
-TEST(EntryNameTest, ExtractionStopsBeforeCreatingARefusedEntry) {
+TEST(EntryNameTest, ARefusedEntryLeavesNothingOfTheExtraction) {
     Sandbox Box;
     const fs::path Target = Box.Path() / "target";
     for (const RefusedName& Case : RefusedNames) {
@@ -129,9 +129,8 @@ TEST(EntryNameTest, ExtractionStopsBeforeCreatingARefusedEntry) {
         const fs::path Archive = Box.Path() / "archive.dat";
         WriteFile(Archive, ArchiveOf({{"first.txt", "first"}, {InWesternCodePage(Case.Name), "refused"}}));
         EXPECT_THROW(ExtractArchive(Archive.string(), Target.string()), EArchiveError);
-        EXPECT_EQ(FilesBelow(Target), (std::map<std::string, std::string>{{"first.txt", "first"}}));
         EXPECT_EQ(StrayPaths(Box.Path()), std::vector<std::string>{});
-        EXPECT_EQ(PathsBelow(Target).size(), 2u) << "bin and first.txt";
+        EXPECT_EQ(PathsBelow(Target), std::vector<std::string>{"bin"});
         fs::remove_all(Target);
     }
 }

@@ -92,7 +92,7 @@ TEST_F(ExtractArchiveTest, SubFolderMustExist) {
     const std::string Missing =
         "Cannot create file \"" + Target.string() + "/bin/app.exe\". " + std::strerror(ENOENT);
     EXPECT_EQ(Extract(Bytes), Missing);
-    EXPECT_EQ(FilesBelow(Target), (FileMap{{"top.txt", "top"}})) << "files written before the failure stay";
+    EXPECT_EQ(FilesBelow(Target), FileMap{}) << "nothing of a failed extraction stays";
 
     fs::create_directory(Target / "bin");
     EXPECT_EQ(Extract(Bytes), "");
@@ -115,7 +115,7 @@ TEST_F(ExtractArchiveTest, TargetWithOrWithoutTrailingDelimiterGivesTheSamePaths
     for (const std::string& Folder : {Target.string(), Target.string() + "/"}) {
         SCOPED_TRACE(Folder);
         EXPECT_EQ(Extract(Bytes, Folder), Expected);
-        EXPECT_EQ(FilesBelow(Target), (FileMap{{"a.txt", "a"}}));
+        EXPECT_EQ(FilesBelow(Target), FileMap{});
     }
 }
 
@@ -241,17 +241,17 @@ TEST_F(ExtractArchiveTest, EmptyAndCountOnlyArchives) {
     const std::string Advice = ". The setup files are incomplete; copy them again.";
     EXPECT_EQ(Extract(""), Cut + "its entry count" + Advice);
     EXPECT_EQ(Extract(Int32Bytes(2) + EntryBytes("a", "a")), Cut + "the header of entry 2" + Advice);
-    EXPECT_EQ(FilesBelow(Target), (FileMap{{"a", "a"}}));
+    EXPECT_EQ(FilesBelow(Target), FileMap{});
 }
 
-// A full disk, made by a file size limit of two bytes.
+// A full disk, made by a file size limit that the run's journal fits in and the file does not.
 TEST_F(ExtractArchiveTest, AFullDiskIsAWriteErrorAndLeavesNoFile) {
-    WriteFile(Archive, ArchiveOf({{"full", "data"}}));
+    WriteFile(Archive, ArchiveOf({{"full", std::string(4096, 'd')}}));
     rlimit Saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Saved), 0);
     const auto SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit Small = Saved;
-    Small.rlim_cur = 2;
+    Small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
     std::string Message = "<no error>";
     try {

@@ -245,7 +245,8 @@ TEST_F(InstallRunTest, ACorruptArchiveStopsTheRun) {
               "Stream read error: \"" + source +
                   "\\Uninstaller.dat\" ends inside \"Uninstaller.exe\". The setup files "
                   "are incomplete; copy them again.");
-    EXPECT_EQ(ReadFile(ProgramFolder + "Quorvel.exe"), files[0].second) << "files already written stay";
+    EXPECT_FALSE(Exists(ProgramFolder + "Quorvel.exe")) << "nothing of a failed run stays";
+    EXPECT_FALSE(Exists(ProgramFolder + "setup.log"));
     EXPECT_FALSE(Exists(GroupPath()));
     EXPECT_EQ(installed, 0);
 }
@@ -319,7 +320,8 @@ TEST_F(InstallRunTest, AFolderThatCannotBeMadeIsReportedBeforeTheLogAndNothingIs
 TEST_F(InstallRunTest, AFileThatCannotBeWrittenIsNamed) {
     const std::string program = ProgramFolder + "\\";
     const std::pair<std::string, std::string> cases[] = {
-        {"setup.log", "File access denied: \"" + program + "setup.log\"."},
+        {"setup.log",
+         "Cannot create file \"" + program + "setup.log\". " + SystemMessage(ERROR_ACCESS_DENIED) + "."},
         {"readme.txt",
          "Cannot create file \"" + program + "readme.txt\". " + SystemMessage(ERROR_ACCESS_DENIED) + "."},
     };

@@ -1,0 +1,161 @@
+#include "StagedFiles.h"
+
+#include "ArchiveError.h"
+#include "ArchiveNames.h"
+#include "NativeFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sstream>
+
+namespace {
+
+const char JournalName[] = "~qvsetup.journal";
+
+// Journal lines, each written before the step it allows to undo:
+//   new <TAB> target              a file created under its own name
+//   tmp <TAB> staged              a file created under a temporary name
+//   bak <TAB> backup <TAB> target an earlier file about to be moved to its backup
+std::vector<std::vector<std::string>> ReadJournal(const std::string& Path) {
+    std::vector<std::vector<std::string>> Lines;
+    UniqueFile File(OpenFile(Path, "rb"));
+    if (!File)
+        return Lines;
+    std::string Text;
+    char Block[4096];
+    for (std::size_t Got; (Got = std::fread(Block, 1, sizeof Block, File.get())) > 0;)
+        Text.append(Block, Got);
+    std::istringstream Stream(Text);
+    for (std::string Line; std::getline(Stream, Line);) {
+        std::vector<std::string> Fields;
+        std::istringstream Parts(Line);
+        for (std::string Field; std::getline(Parts, Field, '\t');)
+            Fields.push_back(Field);
+        Lines.push_back(std::move(Fields));
+    }
+    return Lines;
+}
+
+std::string FolderOf(const std::string& Path) {
+    const auto Last = std::find_if(Path.rbegin(), Path.rend(), IsPathDelimiter);
+    return Last == Path.rend() ? std::string() : std::string(Path.begin(), Last.base());
+}
+
+} // namespace
+
+TStagedFiles::TStagedFiles(std::string Folder)
+    : Folder_(std::move(Folder)), JournalPath_(Folder_ + JournalName) {}
+
+TStagedFiles::~TStagedFiles() {
+    if (!Kept_)
+        RollBack();
+}
+
+void TStagedFiles::Note(const std::string& Line) {
+    if (!Journal_) {
+        Journal_.reset(OpenFile(JournalPath_, "ab"));
+        if (!Journal_)
+            throw EArchiveError(FileErrorMessage("Cannot create file", JournalPath_));
+    }
+    if (std::fputs((Line + "\n").c_str(), Journal_.get()) < 0 || std::fflush(Journal_.get()) != 0)
+        throw EArchiveError(FileErrorMessage("Cannot write file", JournalPath_));
+}
+
+// A name of the form ~qvN.<Extension> in the target's folder that nothing has: short, so that it fits
+// wherever the target does, and on the target's volume, so that moves never copy.
+std::string TStagedFiles::FreeName(const std::string& Target, const char* Extension) {
+    const std::string Folder = FolderOf(Target);
+    for (;;) {
+        std::string Name = Folder + "~qv" + std::to_string(NextName_++) + "." + Extension;
+        if (!FileExists(Name))
+            return Name;
+    }
+}
+
+std::FILE* TStagedFiles::Stage(const std::string& Target) {
+    Current_.reset(CreateNewFile(Target));
+    if (Current_) {
+        Files_.push_back({Target, Target, {}, true});
+        Note("new\t" + Target);
+    } else if (errno != EEXIST || RefuseFolder(Target)) {
+        throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+    }
+    while (!Current_) {
+        const std::string Staged = FreeName(Target, "tmp");
+        Current_.reset(CreateNewFile(Staged));
+        if (Current_) {
+            Files_.push_back({Target, Staged, {}, false});
+            Note("tmp\t" + Staged);
+        } else if (errno != EEXIST) {
+            throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+        }
+    }
+    // The chunks are already large; stdio buffering would only add a copy.
+    std::setvbuf(Current_.get(), nullptr, _IONBF, 0);
+    return Current_.get();
+}
+
+void TStagedFiles::Close() {
+    if (std::fclose(Current_.release()) != 0)
+        throw EArchiveError("Stream write error");
+}
+
+void TStagedFiles::Commit() {
+    for (TFile& File : Files_) {
+        if (File.Placed || File.Staged == File.Target) {
+            File.Placed = true;
+            continue;
+        }
+        const std::string Backup = FreeName(File.Target, "bak");
+        Note("bak\t" + Backup + "\t" + File.Target);
+        if (MoveToFreeName(File.Target, Backup))
+            File.Backup = Backup;
+        else if (FileExists(File.Target))
+            throw EArchiveError(FileErrorMessage("Cannot create file", File.Target));
+        if (!MoveToFreeName(File.Staged, File.Target))
+            throw EArchiveError(FileErrorMessage("Cannot create file", File.Target));
+        File.Placed = true;
+    }
+}
+
+void TStagedFiles::Keep() {
+    // The journal goes first: once it is gone, a backup is no earlier file to put back.
+    Journal_.reset();
+    RemoveFile(JournalPath_);
+    for (const TFile& File : Files_)
+        if (!File.Backup.empty())
+            RemoveFile(File.Backup);
+    Kept_ = true;
+}
+
+void TStagedFiles::RollBack() noexcept {
+    Current_.reset();
+    bool Restored = true;
+    for (auto File = Files_.rbegin(); File != Files_.rend(); ++File) {
+        if (!File->Backup.empty() && !ReplaceWith(File->Backup, File->Target)) {
+            Restored = false;
+            continue;
+        }
+        if (!File->Placed || File->Staged == File->Target)
+            RemoveFile(File->Staged);
+    }
+    Journal_.reset();
+    // An earlier file that could not be put back stays named there, for the next run.
+    if (Restored)
+        RemoveFile(JournalPath_);
+}
+
+void RecoverFiles(const std::string& Folder) {
+    const std::string Journal = Folder + JournalName;
+    const auto Lines = ReadJournal(Journal);
+    for (auto Line = Lines.rbegin(); Line != Lines.rend(); ++Line) {
+        const auto& Fields = *Line;
+        if (Fields.size() == 3 && Fields[0] == "bak") {
+            if (FileExists(Fields[1]) && !ReplaceWith(Fields[1], Fields[2]))
+                throw EArchiveError(FileErrorMessage("Cannot restore file", Fields[2]));
+        } else if (Fields.size() == 2 && (Fields[0] == "new" || Fields[0] == "tmp")) {
+            RemoveFile(Fields[1]);
+        }
+    }
+    RemoveFile(Journal);
+}
