@@ -193,9 +193,10 @@ std::string ReplaceProblem(const std::string& path) {
     if (attributes & FILE_ATTRIBUTE_READONLY)
         return "The file \"" + path +
                "\" is read-only, so setup cannot replace it. Clear its read-only attribute";
-    // Opened to be deleted, and shared with nobody: what the commit will need.
-    UniqueFileHandle file(
-        CreateFileW(wide.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Opened to be written and deleted, shared with nobody: what replacing it needs. Writing also tells a
+    // running program's file, which the system lets be renamed but never changed.
+    UniqueFileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     const DWORD error = file ? ERROR_SUCCESS : GetLastError();
     if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION && error != ERROR_ACCESS_DENIED)
         return {};
@@ -230,9 +231,9 @@ void CheckFilesCanBeReplaced(const std::vector<std::string>& names) {
 // The list of installed files that the uninstaller reads keeps naming the earlier installation's files
 // that the new payload no longer has, so that they are removed with the rest. Names stay as stored.
 void KeepEarlierNames(const std::optional<std::string>& earlier) {
-    if (!earlier)
-        return;
     const std::string path = ProgramFolder + FileListName;
+    if (!earlier || GetFileAttributesW(Wide(path).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
     std::string list = ReadWholeFile(path);
     const auto lines = [](const std::string& text) {
         std::vector<std::string> found;

@@ -39,15 +39,16 @@ welcome_to_ready_page() {
   destination_to_ready_page
 }
 
-# Presses Return in setup's message box that shows PATTERN (the main window has the same title), again
-# only when a key was lost: one more would reach the wizard behind the box and press its focused button.
-answer_setup_box() { # PATTERN
-  local deadline=$((SECONDS + 60)) box pressed=0
+# Presses Return (or KEY) in setup's message box that shows PATTERN (the main window has the same title),
+# again only when a key was lost: one more would reach the wizard behind the box and press its focused
+# button.
+answer_setup_box() { # PATTERN [KEY]
+  local deadline=$((SECONDS + 60)) box pressed=0 key=${2:-Return}
   while "${GUI_PROBE[@]}" "Quorvel Setup" 2>/dev/null | tr -d '\r' | grep -q "$1"; do
     [ $SECONDS -lt $deadline ] || fail "setup's message \"$1\" stayed"
     if [ $SECONDS -ge $pressed ]; then
       box=$(xdotool search --onlyvisible --name '^Quorvel Setup$' 2>/dev/null | grep -vx "$gui_id" | head -1) || true
-      [ -z "$box" ] || xdotool key --window "$box" Return 2>/dev/null || true
+      [ -z "$box" ] || xdotool key --window "$box" "$key" 2>/dev/null || true
       pressed=$((SECONDS + 3))
     fi
     sleep 0.2

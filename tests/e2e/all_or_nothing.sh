@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Setup run again while the installed product runs, clicked through and checked from outside: the run
+# asks for the product to be closed before it writes anything; Cancel leaves every file of the prefix
+# byte for byte as it was, and the entry among the installed programs too; Retry, once the product has
+# been closed, installs.
+#   all_or_nothing.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE
+set -euo pipefail
+work=$1 run=$2 dist=$3 stage=$4 recorder=$5
+GUI_PROBE=("$run" "$6")
+source "$(dirname "$0")/gui.sh"
+fail() { gui_fail "$@"; }
+source "$(dirname "$0")/links.sh"
+source "$(dirname "$0")/wizard_steps.sh"
+
+program="$prefix/drive_c/Program Files/Braxhollow/Quorvel"
+question='Quorvel is running. Close it, then click Retry.'
+
+# The files of the prefix that an installation may touch, each with a digest of its bytes.
+prefix_digests() {
+  local path
+  prefix_files | while read -r path; do
+    case "$path" in
+    drive_c/*) path=$prefix/$path ;;
+    *) path=$root/$path ;;
+    esac
+    if [ -f "$path" ]; then md5sum "$path"; else echo "folder  $path"; fi
+  done
+}
+
+begin first
+to_ready_page
+install_and_finish
+end
+check_files "$program"
+
+(cd "$program" && exec "$run" Quorvel.exe) &
+product=$!
+gui_window Quorvel 200 80
+
+begin_in_this_prefix again
+before=$(prefix_digests)
+before_entry=$(query "$uninstall_key")
+to_ready_page
+xdotool mousemove "$((gui_left + 340))" "$((gui_top + 495))" click 1 # Install
+gui_wait_for "Quorvel Setup" "$question"
+gui_shoot question
+answer_setup_box "$question" Escape # Cancel
+gui_wait_for "Quorvel Setup" 'Quorvel is running. Close it, then install again.'
+answer_setup_box 'then install again'
+gui_window "Quorvel Setup" 640 510
+gui_settle ready-again
+diff <(echo "$before") <(prefix_digests) || gui_fail "Cancel left the prefix changed (above)"
+[ "$(query "$uninstall_key")" = "$before_entry" ] || gui_fail "Cancel changed the entry among the installed programs"
+echo "cancel: every check passed"
+
+xdotool mousemove "$((gui_left + 340))" "$((gui_top + 495))" click 1 # Install
+gui_wait_for "Quorvel Setup" "$question"
+# The product's window is behind setup's question, out of the keyboard's reach: it is ended from outside.
+"$run" taskkill.exe /f /im Quorvel.exe >/dev/null 2>&1 || gui_fail "the product could not be ended"
+wait "$product" || true
+answer_setup_box "$question" # Retry
+gui_wait_for "Quorvel Setup" $'^Button\t1\t1\tFinish$'
+gui_settle finish
+gui_click 340 495 closing # Finish
+end
+check_files "$program"
+echo "retry: every check passed"
