@@ -1,4 +1,5 @@
 #include "InstallRunFixture.h"
+#include "Removal.h"
 #include "SetupLogFile.h"
 
 #include <chrono>
@@ -185,6 +186,13 @@ TEST_F(AllOrNothingTest, AnUpgradeKeepsTheEarlierFilesInTheUninstallersList) {
     RunInstallation();
     EXPECT_EQ(ReadFileList(ProgramFolder),
               (std::vector<std::string>{"Quorvel.exe", "new.txt", "readme.txt", "empty.dat"}));
+    const std::string program = ProgramFolder;
+    const TSetupLog log = ReadSetupLog(program);
+    const TRemovalResult removed =
+        RemoveInstallation(log, ReadFileList(program), program + "Uninstaller.exe", InstalledScope(log));
+    EXPECT_TRUE(removed.FilesRemoved);
+    EXPECT_EQ(removed.Left, std::vector<std::string>{});
+    EXPECT_FALSE(Exists(program)) << "every file of both versions went";
 }
 
 } // namespace
