@@ -64,3 +64,27 @@ for _ in $(seq 100); do [ -s "$work/opened.txt" ] && break; sleep 0.2; done
 [ "$(tr -d '\r' <"$work/opened.txt")" = "http://video.braxhollow.example/quorvel-celebration" ] ||
   fail "the browser was asked for: $(cat "$work/opened.txt" 2>/dev/null)"
 echo "headless installation: every check passed"
+
+# A disk that fills up: the run's process gets a file size limit (and ignores the signal it would bring),
+# so a write beyond it fails as on a full disk. Over the installation above, a payload with a file larger
+# than the limit fails, says so, and leaves every file of the prefix and the entry as they were.
+mkdir -p "$work/full"
+head -c 3000000 /dev/urandom >"$work/stage/large.dat"
+"$run" "$payload" create "$(winpath "$work/full/Setup.dat")" -C "$(winpath "$work/stage")" \
+  Quorvel.exe readme.txt large.dat
+cp "$work/source/Uninstaller.dat" "$work/full/"
+digests() {
+  (cd "$prefix" && find drive_c -path drive_c/windows -prune -o -path '*/Temp' -prune -o -type f -print0 |
+    sort -z | xargs -0 md5sum)
+}
+before=$(digests)
+before_entry=$(query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel')
+status=0
+(cd "$work/full" && trap '' XFSZ && ulimit -f 1000 && "$run" "$install" --associate) 2>"$work/full.txt" ||
+  status=$?
+[ $status -ne 0 ] || fail "the run on a full disk succeeded"
+grep -qiE 'write error|disk|space' "$work/full.txt" || fail "the message does not name a full disk: $(cat "$work/full.txt")"
+diff <(echo "$before") <(digests) || fail "the failed run changed the prefix's files (above)"
+[ "$(query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel')" = "$before_entry" ] ||
+  fail "the failed run changed the entry among the installed programs"
+echo "a full disk: every check passed"
