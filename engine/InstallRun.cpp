@@ -153,22 +153,20 @@ class TUndo {
     bool kept_ = false;
 };
 
+// The file's bytes, or none when there is no such file.
+std::optional<std::string> ReadFileIfAny(const std::string& path) {
+    if (GetFileAttributesW(Wide(path).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return std::nullopt;
+    return ReadWholeFile(path);
+}
+
 // A file as it is now (a link the run is about to save): its bytes, or that there is none.
 std::function<void()> SaveFile(const std::string& path) {
-    std::optional<std::string> bytes;
-    if (GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES)
-        bytes = ReadWholeFile(path);
-    return [path, bytes] {
-        if (!bytes) {
+    return [path, bytes = ReadFileIfAny(path)] {
+        if (bytes)
+            WriteWholeFile(path, *bytes);
+        else
             DeleteFileW(Wide(path).c_str());
-            return;
-        }
-        UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        if (!file ||
-            !WriteFile(file.get(), bytes->data(), static_cast<DWORD>(bytes->size()), &written, nullptr))
-            RaiseFileError(GetLastError(), path);
     };
 }
 
@@ -232,39 +230,21 @@ void CheckFilesCanBeReplaced(const std::vector<std::string>& names) {
 // that the new payload no longer has, so that they are removed with the rest. Names stay as stored.
 void KeepEarlierNames(const std::optional<std::string>& earlier) {
     const std::string path = ProgramFolder + FileListName;
-    if (!earlier || GetFileAttributesW(Wide(path).c_str()) == INVALID_FILE_ATTRIBUTES)
+    std::optional<std::string> list = ReadFileIfAny(path);
+    if (!earlier || !list)
         return;
-    std::string list = ReadWholeFile(path);
-    const auto lines = [](const std::string& text) {
-        std::vector<std::string> found;
-        for (std::size_t start = 0; start < text.size();) {
-            std::size_t end = text.find("\r\n", start);
-            if (end == std::string::npos)
-                end = text.size();
-            if (end > start)
-                found.push_back(text.substr(start, end - start));
-            start = end + 2;
-        }
-        return found;
-    };
-    const std::vector<std::string> current = lines(list);
+    const std::vector<std::string> current = TextLines(*list);
     std::string added;
-    for (const std::string& name : lines(*earlier))
-        if (std::none_of(current.begin(), current.end(), [&](const std::string& kept) {
+    for (const std::string& name : TextLines(*earlier))
+        if (!name.empty() && std::none_of(current.begin(), current.end(), [&](const std::string& kept) {
                 return SameText(FromCodePage(kept), FromCodePage(name));
             }))
             added += name + "\r\n";
     if (added.empty())
         return;
-    if (!list.empty() && list.size() >= 2 && list.compare(list.size() - 2, 2, "\r\n") != 0)
-        list += "\r\n";
-    list += added;
-    UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (!file || !WriteFile(file.get(), list.data(), static_cast<DWORD>(list.size()), &written, nullptr) ||
-        written != list.size())
-        RaiseFileError(GetLastError(), path);
+    if (!list->empty() && !list->ends_with("\r\n"))
+        *list += "\r\n";
+    WriteWholeFile(path, *list + added);
 }
 
 // What the run stages as a file of its own.
@@ -299,9 +279,7 @@ void RunInstallation() {
         names.push_back(std::move(name));
     names.push_back("setup.log");
     CheckFilesCanBeReplaced(names);
-    std::optional<std::string> earlierList;
-    if (GetFileAttributesW(Wide(ProgramFolder + FileListName).c_str()) != INVALID_FILE_ATTRIBUTES)
-        earlierList = ReadWholeFile(ProgramFolder + FileListName);
+    const std::optional<std::string> earlierList = ReadFileIfAny(ProgramFolder + FileListName);
 
     TStagedFiles files(ProgramFolder);
     TUndo undo;

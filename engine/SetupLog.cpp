@@ -1,7 +1,6 @@
 #include "InstallDatas.h"
 
 #include "SetupLogFile.h"
-#include "Text.h"
 #include "TextFiles.h"
 
 std::string SetupLogBytes() {
@@ -17,15 +16,5 @@ std::string SetupLogBytes() {
 }
 
 void WriteSetupLog() {
-    const std::string bytes = SetupLogBytes();
-    const std::string path = ProgramFolder + "setup.log";
-    UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        RaiseFileError(GetLastError(), path);
-    DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-        RaiseFileError(GetLastError(), path);
-    if (written != bytes.size())
-        RaiseFileError(ERROR_DISK_FULL, path);
+    WriteWholeFile(ProgramFolder + "setup.log", SetupLogBytes());
 }

@@ -10,19 +10,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 std::string ReadNamedFile(const std::string& path, const std::string& what) {
     try {
         return DecodeTextFile(ReadWholeFile(path));
@@ -35,7 +22,7 @@ std::string ReadNamedFile(const std::string& path, const std::string& what) {
 
 TSetupLog ReadSetupLog(const std::string& ProgramFolder) {
     const std::string path = ProgramFolder + "setup.log";
-    const std::vector<std::string> lines = Lines(ReadNamedFile(path, "the setup log"));
+    const std::vector<std::string> lines = TextLines(ReadNamedFile(path, "the setup log"));
     auto refuse = [&path](const std::string& reason) {
         throw std::runtime_error("\"" + path + "\" is not the setup log of " + Product::Name + ": " + reason +
                                  ".");
@@ -58,7 +45,7 @@ TSetupLog ReadSetupLog(const std::string& ProgramFolder) {
 std::vector<std::string> ReadFileList(const std::string& ProgramFolder) {
     std::vector<std::string> names;
     for (std::string& line :
-         Lines(ReadNamedFile(ProgramFolder + FileListName, "the list of installed files")))
+         TextLines(ReadNamedFile(ProgramFolder + FileListName, "the list of installed files")))
         if (!line.empty())
             names.push_back(std::move(line));
     return names;

@@ -43,8 +43,7 @@ std::string FolderOf(const std::string& Path) {
 
 } // namespace
 
-TStagedFiles::TStagedFiles(std::string Folder)
-    : Folder_(std::move(Folder)), JournalPath_(Folder_ + JournalName) {}
+TStagedFiles::TStagedFiles(const std::string& Folder) : JournalPath_(Folder + JournalName) {}
 
 TStagedFiles::~TStagedFiles() {
     if (!Kept_)
@@ -102,10 +101,8 @@ void TStagedFiles::Close() {
 
 void TStagedFiles::Commit() {
     for (TFile& File : Files_) {
-        if (File.Placed || File.Staged == File.Target) {
-            File.Placed = true;
+        if (File.Placed)
             continue;
-        }
         const std::string Backup = FreeName(File.Target, "bak");
         Note("bak\t" + Backup + "\t" + File.Target);
         if (MoveToFreeName(File.Target, Backup))

@@ -15,7 +15,7 @@
 class TStagedFiles {
   public:
     // Folder ends with the path delimiter and exists; it holds the journal.
-    explicit TStagedFiles(std::string Folder);
+    explicit TStagedFiles(const std::string& Folder);
     ~TStagedFiles();
     TStagedFiles(const TStagedFiles&) = delete;
     TStagedFiles& operator=(const TStagedFiles&) = delete;
@@ -39,7 +39,6 @@ class TStagedFiles {
     std::string FreeName(const std::string& Target, const char* Extension);
     void RollBack() noexcept;
 
-    std::string Folder_;
     std::string JournalPath_;
     UniqueFile Journal_;
     UniqueFile Current_;

@@ -10,12 +10,7 @@
 # uninstallation that leaves the prefix as it was and nothing in the temporary folder.
 #   letters.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE
 set -euo pipefail
-work=$1 run=$2 dist=$3 stage=$4 recorder=$5
-GUI_PROBE=("$run" "$6")
-source "$(dirname "$0")/gui.sh"
-fail() { gui_fail "$@"; }
-source "$(dirname "$0")/links.sh"
-source "$(dirname "$0")/wizard_steps.sh"
+source "$(dirname "$0")/wizard_steps.sh" "$@"
 
 settings='C:\users\All Users\Application Data\Braxhollow\Quorvel\'
 

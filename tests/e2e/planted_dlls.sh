@@ -8,14 +8,10 @@
 #   planted_dlls.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE PLANTED_FOLDER DLL_PROBE_EXE
 #                   DWM_IMPORTER_EXE NAME...
 set -euo pipefail
-work=$1 run=$2 dist=$3 stage=$4 recorder=$5 planted=$7 probe=$8 importer=$9
-GUI_PROBE=("$run" "$6")
+source "$(dirname "$0")/wizard_steps.sh" "$@"
+planted=$7 probe=$8 importer=$9
 shift 9
 names=("$@")
-source "$(dirname "$0")/gui.sh"
-fail() { gui_fail "$@"; }
-source "$(dirname "$0")/links.sh"
-source "$(dirname "$0")/wizard_steps.sh"
 
 QUORVEL_DLL_OVERRIDES="$(IFS=,; echo "${names[*]}")=n,b"
 export QUORVEL_DLL_OVERRIDES

@@ -13,12 +13,8 @@
 #   user_rights.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE RUN_AS_STANDARD_USER_EXE
 #                  HEADLESS_INSTALL_EXE
 set -euo pipefail
-work=$1 run=$2 dist=$3 stage=$4 recorder=$5 as_standard_user=$7 headless=$8
-GUI_PROBE=("$run" "$6")
-source "$(dirname "$0")/gui.sh"
-fail() { gui_fail "$@"; }
-source "$(dirname "$0")/links.sh"
-source "$(dirname "$0")/wizard_steps.sh"
+as_standard_user=$7 headless=$8
+source "$(dirname "$0")/wizard_steps.sh" "$@"
 
 # A folder made immutable for a check; always made changeable again.
 immutable=""

@@ -5,13 +5,8 @@
 #   wizard.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE HOST_PAYLOAD
 # STAGE holds the files packed into the archives (Setup.dat/Quorvel.exe, Uninstaller.dat/Uninstaller.exe).
 set -euo pipefail
-work=$1 run=$2 dist=$3 stage=$4 recorder=$5 host_payload=$7
-GUI_PROBE=("$run" "$6")
-source "$(dirname "$0")/gui.sh"
-fail() { gui_fail "$@"; }
-source "$(dirname "$0")/links.sh"
-
-source "$(dirname "$0")/wizard_steps.sh"
+host_payload=$7
+source "$(dirname "$0")/wizard_steps.sh" "$@"
 
 # The way most people go, with a folder typed on drive D: and without the music.
 begin typed-folder

@@ -1,6 +1,13 @@
 # The steps of a clicked installation and uninstallation, shared by the end-to-end scripts that drive
-# the real setup.exe. The including script sets: work, run (the Wine runner), dist, stage, recorder (the
-# recording browser) and GUI_PROBE, and sources gui.sh first.
+# the real setup.exe. Sourced with the script's arguments, which begin
+#   WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE
+# (the runner, the distribution, the files packed into its archives, the recording browser, the probe
+# of window texts).
+work=$1 run=$2 dist=$3 stage=$4 recorder=$5
+GUI_PROBE=("$run" "$6")
+source "$(dirname "${BASH_SOURCE[0]}")/gui.sh"
+fail() { gui_fail "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/links.sh"
 
 # Files copied into each run's copy of the distribution, beside setup.exe.
 dist_extras=()
