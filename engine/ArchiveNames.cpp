@@ -114,3 +114,13 @@ std::string ToPlatformPath(const std::string& Name) {
     std::replace(Path.begin(), Path.end(), '\\', PathDelimiter);
     return Path;
 }
+
+std::vector<std::string> EntryFolderPaths(const std::string& Folder, const std::string& Name) {
+    std::vector<std::string> Folders;
+    const std::string Path = Folder + ToPlatformPath(EntryFolder(Name));
+    for (auto End = Path.begin() + static_cast<std::ptrdiff_t>(Folder.size()); End != Path.end();) {
+        End = std::find_if(End + 1, Path.end(), IsPathDelimiter);
+        Folders.emplace_back(Path.begin(), End);
+    }
+    return Folders;
+}

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Entry names come from the archive, so they must not decide where outside the target folder a file
 // lands, nor address a device or an alternate data stream on Windows. They are checked as text (UTF-8),
@@ -24,6 +25,10 @@ void CheckNotTaken(std::set<std::string>& Taken, const std::string& Name);
 
 // The folder part of a name ("bin" for "bin\app.exe"), empty when the name has none.
 std::string EntryFolder(const std::string& Name);
+
+// Each folder of the entry name below Folder (ending with the path delimiter), outermost first:
+// Folder + "a", then Folder + "a\\b" for "a\\b\\c.txt".
+std::vector<std::string> EntryFolderPaths(const std::string& Folder, const std::string& Name);
 
 // The platform's path delimiter, and whether a character separates folders in a path of this platform.
 #ifdef _WIN32

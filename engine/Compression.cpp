@@ -31,6 +31,7 @@ void StageArchive(const std::string& ArchivePath, const std::string& TargetFolde
     std::set<std::string> Taken;
     while (Reader.Next(Entry)) {
         CheckNotTaken(Taken, Entry.Name);
+        Files.MakeFolders(Prefix, Entry.Name);
         std::FILE* Output = Files.Stage(Prefix + ToPlatformPath(Entry.Name));
         Report();
         Reader.ReadData([&](const unsigned char* Data, std::size_t Length) {

@@ -14,7 +14,8 @@ using TExtractProgress = std::function<void(std::int64_t Consumed, const std::st
 class TStagedFiles;
 
 // Extracts every entry of the payload archive at ArchivePath into the existing folder TargetFolder,
-// creating or overwriting the files. No folders are created: a sub-folder named by an entry must exist.
+// creating or overwriting the files and creating the sub-folders that entries name. A symbolic link or a
+// junction on the way to an entry is refused, never written through.
 // All or nothing: the files take their places only once every entry is whole and checked, so a damaged
 // archive leaves every earlier file as it was and no new one. Throws EArchiveError. Entries up to
 // WholeEntryLimit bytes are inflated whole in memory (the tests also run every case through the

@@ -60,20 +60,30 @@ void CheckSettings() {
     ProgramFolder = folder;
 }
 
-// The size of the files in the folder (not below it), in KiB, for the list of installed programs.
-unsigned long FolderSizeKiB(const std::string& folder) {
+// The size of the files in the folder and its sub-folders, in bytes, for the list of installed programs.
+unsigned long long FolderBytes(const std::wstring& folder) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(Wide(folder + "*").c_str(), &found);
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     unsigned long long bytes = 0;
     do {
+        const std::wstring name = found.cFileName;
         // The run's own temporary files and backups are gone when it completes.
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && wcsncmp(found.cFileName, L"~qv", 3) != 0)
+        if (name == L"." || name == L".." || name.starts_with(L"~qv") ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            bytes += FolderBytes(folder + name + L"\\");
+        else
             bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    return static_cast<unsigned long>((bytes + 1023) / 1024);
+    return bytes;
+}
+
+unsigned long FolderSizeKiB(const std::string& folder) {
+    return static_cast<unsigned long>((FolderBytes(Wide(folder)) + 1023) / 1024);
 }
 
 // The folders the run makes before its files: each with its missing parents. When one cannot be made,
@@ -278,6 +288,8 @@ void RunInstallation() {
     for (std::string& name : EntryNames(uninstallerArchive))
         names.push_back(std::move(name));
     names.push_back("setup.log");
+    for (const std::string& name : names)
+        CheckNoLinks(ProgramFolder, name);
     CheckFilesCanBeReplaced(names);
     const std::optional<std::string> earlierList = ReadFileIfAny(ProgramFolder + FileListName);
 

@@ -117,3 +117,40 @@ bool FileExists(const std::string& Path) {
     return lstat(Path.c_str(), &Status) == 0;
 #endif
 }
+
+bool IsLink(const std::string& Path) {
+#ifdef _WIN32
+    const DWORD Attributes = GetFileAttributesW(Wide(Path).c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    struct stat Status;
+    return lstat(Path.c_str(), &Status) == 0 && S_ISLNK(Status.st_mode);
+#endif
+}
+
+bool IsFolder(const std::string& Path) {
+#ifdef _WIN32
+    const DWORD Attributes = GetFileAttributesW(Wide(Path).c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    struct stat Status;
+    return lstat(Path.c_str(), &Status) == 0 && S_ISDIR(Status.st_mode);
+#endif
+}
+
+bool MakeFolder(const std::string& Path) {
+#ifdef _WIN32
+    return CreateDirectoryW(Wide(Path).c_str(), nullptr) != 0;
+#else
+    return mkdir(Path.c_str(), 0755) == 0;
+#endif
+}
+
+bool RemoveEmptyFolder(const std::string& Path) {
+#ifdef _WIN32
+    return RemoveDirectoryW(Wide(Path).c_str()) != 0;
+#else
+    return rmdir(Path.c_str()) == 0;
+#endif
+}

@@ -28,5 +28,16 @@ bool MoveToFreeName(const std::string& Source, const std::string& Target);
 
 bool FileExists(const std::string& Path);
 
+// A symbolic link or a junction (any reparse point on Windows), which a write must never go through.
+bool IsLink(const std::string& Path);
+
+// A real folder, not a link to one.
+bool IsFolder(const std::string& Path);
+
+bool MakeFolder(const std::string& Path);
+
+// Removes the folder when it is empty.
+bool RemoveEmptyFolder(const std::string& Path);
+
 // A folder is never a file to replace; a refusal leaves the error of a denied access for FileErrorMessage.
 bool RefuseFolder(const std::string& Path);

@@ -16,6 +16,7 @@ const char JournalName[] = "~qvsetup.journal";
 //   new <TAB> target              a file created under its own name
 //   tmp <TAB> staged              a file created under a temporary name
 //   bak <TAB> backup <TAB> target an earlier file about to be moved to its backup
+//   dir <TAB> folder              a folder about to be made
 std::vector<std::vector<std::string>> ReadJournal(const std::string& Path) {
     std::vector<std::vector<std::string>> Lines;
     UniqueFile File(OpenFile(Path, "rb"));
@@ -41,7 +42,22 @@ std::string FolderOf(const std::string& Path) {
     return Last == Path.rend() ? std::string() : std::string(Path.begin(), Last.base());
 }
 
+[[noreturn]] void RefuseLink(const std::string& Folder, const std::string& Link) {
+    throw EArchiveError("Refused folder \"" + Link +
+                        "\": it is a link to another place, not a real folder inside \"" + Folder +
+                        "\". Remove the link, then try again.");
+}
+
 } // namespace
+
+void CheckNoLinks(const std::string& Folder, const std::string& Name) {
+    for (const std::string& Path : EntryFolderPaths(Folder, Name)) {
+        if (IsLink(Path))
+            RefuseLink(Folder, Path);
+        if (!IsFolder(Path))
+            return;
+    }
+}
 
 TStagedFiles::TStagedFiles(const std::string& Folder) : JournalPath_(Folder + JournalName) {}
 
@@ -68,6 +84,19 @@ std::string TStagedFiles::FreeName(const std::string& Target, const char* Extens
         std::string Name = Folder + "~qv" + std::to_string(NextName_++) + "." + Extension;
         if (!FileExists(Name))
             return Name;
+    }
+}
+
+void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Name) {
+    for (const std::string& Path : EntryFolderPaths(Folder, Name)) {
+        if (IsLink(Path))
+            RefuseLink(Folder, Path);
+        if (IsFolder(Path))
+            continue;
+        Note("dir\t" + Path);
+        if (!MakeFolder(Path))
+            throw EArchiveError(FileErrorMessage("Cannot create folder", Path));
+        Files_.push_back({Path, Path, {}, true, true});
     }
 }
 
@@ -129,6 +158,10 @@ void TStagedFiles::RollBack() noexcept {
     Current_.reset();
     bool Restored = true;
     for (auto File = Files_.rbegin(); File != Files_.rend(); ++File) {
+        if (File->Folder) {
+            RemoveEmptyFolder(File->Target);
+            continue;
+        }
         if (!File->Backup.empty() && !ReplaceWith(File->Backup, File->Target)) {
             Restored = false;
             continue;
@@ -152,6 +185,8 @@ void RecoverFiles(const std::string& Folder) {
                 throw EArchiveError(FileErrorMessage("Cannot restore file", Fields[2]));
         } else if (Fields.size() == 2 && (Fields[0] == "new" || Fields[0] == "tmp")) {
             RemoveFile(Fields[1]);
+        } else if (Fields.size() == 2 && Fields[0] == "dir") {
+            RemoveEmptyFolder(Fields[1]);
         }
     }
     RemoveFile(Journal);

@@ -20,6 +20,9 @@ class TStagedFiles {
     TStagedFiles(const TStagedFiles&) = delete;
     TStagedFiles& operator=(const TStagedFiles&) = delete;
 
+    // Makes the missing folders of the entry name Name (checked) below Folder, which ends with the path
+    // delimiter; they go again with a rollback when they are empty. Refuses a link on the way.
+    void MakeFolders(const std::string& Folder, const std::string& Name);
     // A file to write that becomes Target at Commit.
     std::FILE* Stage(const std::string& Target);
     // The file last staged is whole.
@@ -34,6 +37,7 @@ class TStagedFiles {
         std::string Staged; // the target itself when it is new
         std::string Backup; // set once the earlier file is moved there
         bool Placed = false;
+        bool Folder = false; // a folder the run made
     };
     void Note(const std::string& Line);
     std::string FreeName(const std::string& Target, const char* Extension);
@@ -46,6 +50,10 @@ class TStagedFiles {
     unsigned NextName_ = 0;
     bool Kept_ = false;
 };
+
+// Refuses, before anything is written, an entry name Name whose folders below Folder (ending with the
+// path delimiter) pass through a symbolic link or a junction, which could lead the write anywhere.
+void CheckNoLinks(const std::string& Folder, const std::string& Name);
 
 // Undoes what a run cut short left in Folder (ending with the delimiter), by its journal: the earlier
 // files back from their backups, the new ones removed. Nothing to do without a journal.

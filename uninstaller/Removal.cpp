@@ -5,11 +5,15 @@
 #include "FolderPaths.h"
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
+#include "NameText.h"
 #include "Product.h"
+#include "StagedFiles.h"
 #include "Text.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -97,8 +101,12 @@ class TRemoval {
     }
 };
 
-// True when every file of the product is gone.
-bool RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vector<std::string>& files) {
+// The product's sub-folders by their paths with case folded.
+using TFolders = std::map<std::string, std::string>;
+
+// True when every file of the product is gone. Folders gets the sub-folders of their names.
+bool RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vector<std::string>& files,
+                        TFolders& folders) {
     bool gone = true;
     for (const std::string& name : files) {
         try {
@@ -107,9 +115,38 @@ bool RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vect
             removal.Note(std::string(error.what()) + " (in the list of installed files; not removed)");
             continue;
         }
+        // A link planted where a sub-folder was would lead the removal to someone else's file.
+        try {
+            CheckNoLinks(log.ProgramFolder, name);
+        } catch (const EArchiveError& error) {
+            removal.Note(error.what());
+            gone = false;
+            continue;
+        }
         gone = removal.File(log.ProgramFolder + ToPlatformPath(name)) && gone;
+        for (const std::string& folder : EntryFolderPaths(log.ProgramFolder, name))
+            folders.emplace(FoldedCase(folder), folder);
     }
     return gone;
+}
+
+// The product's sub-folders, deepest first, each when it is empty; one that holds a file of the user's
+// stays and is reported, and so do the folders above it, unreported.
+void RemoveSubFolders(TRemoval& removal, const TFolders& folders) {
+    std::vector<std::string> deepestFirst;
+    for (const auto& [folded, folder] : folders)
+        deepestFirst.push_back(folder);
+    // A folder's path is longer than the path of any folder above it.
+    std::stable_sort(deepestFirst.begin(), deepestFirst.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::vector<std::string> kept;
+    for (const std::string& folder : deepestFirst) {
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const std::string& below) { return StartsWithText(below, folder + "\\"); }))
+            continue;
+        if (!removal.Folder(folder))
+            kept.push_back(folder);
+    }
 }
 
 // A link goes only when it is still this installation's own: another installation may have taken its
@@ -162,8 +199,10 @@ TRemovalResult RemoveInstallation(const TSetupLog& Log, const std::vector<std::s
                                   const std::string& UninstallerPath, TInstallScope Scope) {
     TRemoval removal;
     // While a file of the product stays, so does every way to find and remove it again.
-    if (!RemoveProgramFiles(removal, Log, Files))
+    TFolders folders;
+    if (!RemoveProgramFiles(removal, Log, Files, folders))
         return {false, removal.Left};
+    RemoveSubFolders(removal, folders);
 
     const std::string exePath = Log.ProgramFolder + Log.ProductName + ".exe";
     // A step that fails is reported and the others still run.

@@ -87,17 +87,40 @@ TEST_F(ExtractArchiveTest, EmptyArchivesCreateNothing) {
     }
 }
 
-TEST_F(ExtractArchiveTest, SubFolderMustExist) {
-    const std::string Bytes = ArchiveOf({{"top.txt", "top"}, {"bin\\app.exe", "app"}});
-    const std::string Missing =
-        "Cannot create file \"" + Target.string() + "/bin/app.exe\". " + std::strerror(ENOENT);
-    EXPECT_EQ(Extract(Bytes), Missing);
-    EXPECT_EQ(FilesBelow(Target), FileMap{}) << "nothing of a failed extraction stays";
-
+TEST_F(ExtractArchiveTest, SubFoldersAreMadeAndGoAgainWithAFailure) {
+    const std::string Bytes =
+        ArchiveOf({{"top.txt", "top"}, {"bin\\app.exe", "app"}, {"bin\\plug ins\\.lang\\de.txt", "de"}});
     fs::create_directory(Target / "bin");
+    WriteFile(Target / "bin" / "mine.txt", "the user's");
+    EXPECT_NE(Extract(Bytes.substr(0, Bytes.size() - 3)), "");
+    EXPECT_EQ(PathsBelow(Target), (std::vector<std::string>{"bin", "bin/mine.txt"}))
+        << "the folders a failed extraction made are gone, the one that was there stays";
+
     EXPECT_EQ(Extract(Bytes), "");
-    EXPECT_EQ(FilesBelow(Target), (FileMap{{"top.txt", "top"}, {"bin/app.exe", "app"}}));
+    EXPECT_EQ(FilesBelow(Target), (FileMap{{"top.txt", "top"},
+                                           {"bin/app.exe", "app"},
+                                           {"bin/mine.txt", "the user's"},
+                                           {"bin/plug ins/.lang/de.txt", "de"}}));
     EXPECT_EQ(StrayPaths(Box.Path()), std::vector<std::string>{});
+}
+
+// A link planted where an entry's folder goes must not lead the write outside the target.
+TEST_F(ExtractArchiveTest, ALinkOnTheWayIsRefused) {
+    const fs::path Outside = Box.Path() / "outside";
+    fs::create_directories(Outside / "inner");
+    for (const char* Link : {"bin", "bin/inner"}) {
+        SCOPED_TRACE(Link);
+        fs::remove_all(Target);
+        fs::create_directories(Target / "bin");
+        fs::remove(Target / Link);
+        fs::create_directory_symlink(Outside, Target / Link);
+        EXPECT_EQ(Extract(ArchiveOf({{"top.txt", "top"}, {"bin\\inner\\app.exe", "app"}})),
+                  "Refused folder \"" + (Target / Link).string() +
+                      "\": it is a link to another place, not a real folder inside \"" + Target.string() +
+                      "/\". Remove the link, then try again.");
+        EXPECT_EQ(PathsBelow(Outside), std::vector<std::string>{"inner"}) << "nothing written outside";
+        EXPECT_FALSE(fs::exists(Target / "top.txt"));
+    }
 }
 
 TEST_F(ExtractArchiveTest, ExtractingTwiceOverwrites) {
@@ -109,13 +132,14 @@ TEST_F(ExtractArchiveTest, ExtractingTwiceOverwrites) {
 }
 
 TEST_F(ExtractArchiveTest, TargetWithOrWithoutTrailingDelimiterGivesTheSamePaths) {
-    const std::string Bytes = ArchiveOf({{"a.txt", "a"}, {"missing\\b.txt", "b"}});
+    const std::string Bytes = ArchiveOf({{"a.txt", "a"}, {"taken\\b.txt", "b"}});
+    WriteFile(Target / "taken", "a file where a folder goes");
     const std::string Expected =
-        "Cannot create file \"" + Target.string() + "/missing/b.txt\". " + std::strerror(ENOENT);
+        "Cannot create folder \"" + Target.string() + "/taken\". " + std::strerror(EEXIST);
     for (const std::string& Folder : {Target.string(), Target.string() + "/"}) {
         SCOPED_TRACE(Folder);
         EXPECT_EQ(Extract(Bytes, Folder), Expected);
-        EXPECT_EQ(FilesBelow(Target), FileMap{});
+        EXPECT_EQ(FilesBelow(Target), (FileMap{{"taken", "a file where a folder goes"}}));
     }
 }
 

@@ -15,7 +15,8 @@ namespace {
 
 using FileMap = std::map<std::string, std::string>;
 
-// A run of two archives into a folder that holds an earlier installation and a file of the user's.
+// A run of two archives into a folder that holds an earlier installation and a file of the user's; the
+// first archive's new sub-folders go again with an undone run.
 class StagedFilesTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -23,7 +24,8 @@ class StagedFilesTest : public testing::Test {
         WriteFile(Target / "a.txt", "earlier a");
         WriteFile(Target / "b.txt", "earlier b");
         WriteFile(Target / "mine.txt", "the user's");
-        WriteFile(First, ArchiveOf({{"a.txt", "new a"}, {"new.txt", "new"}}));
+        WriteFile(First,
+                  ArchiveOf({{"a.txt", "new a"}, {"new.txt", "new"}, {"plug ins\\.lang\\de.txt", "de"}}));
         WriteFile(Second, ArchiveOf({{"b.txt", "new b"}, {"c.txt", "new c"}}));
     }
 
@@ -44,11 +46,8 @@ class StagedFilesTest : public testing::Test {
     fs::path First = Box.Path() / "first.dat";
     fs::path Second = Box.Path() / "second.dat";
     const FileMap Before = {{"a.txt", "earlier a"}, {"b.txt", "earlier b"}, {"mine.txt", "the user's"}};
-    const FileMap After = {{"a.txt", "new a"},
-                           {"b.txt", "new b"},
-                           {"c.txt", "new c"},
-                           {"mine.txt", "the user's"},
-                           {"new.txt", "new"}};
+    const FileMap After = {{"a.txt", "new a"},         {"b.txt", "new b"}, {"c.txt", "new c"},
+                           {"mine.txt", "the user's"}, {"new.txt", "new"}, {"plug ins/.lang/de.txt", "de"}};
 };
 
 TEST_F(StagedFilesTest, TheFilesTakeTheirPlacesOnlyWhenTheRunKeepsThem) {
@@ -75,6 +74,7 @@ TEST_F(StagedFilesTest, ADamagedSecondArchiveLeavesTheFirstArchivesFilesAsTheyWe
         EXPECT_NE(Run(Files), "");
     }
     EXPECT_EQ(FilesBelow(Target), Before);
+    EXPECT_EQ(PathsBelow(Target).size(), 3u) << "no folder left";
     std::vector<std::string> Stray = StrayPaths(Box.Path());
     std::sort(Stray.begin(), Stray.end());
     EXPECT_EQ(Stray, (std::vector<std::string>{"first.dat", "second.dat"})) << "no temporary file left";

@@ -158,6 +158,37 @@ TEST_F(UninstallTest, AFileThatStaysKeepsEveryWayToRemoveItAndASecondRunFinishes
     EXPECT_EQ(ReadFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt"), "not ours");
 }
 
+// A product with sub-folders: the run makes them, the uninstaller removes them deepest first, and one
+// that holds a file of the user's stays, is reported and keeps the folders above it.
+TEST_F(UninstallTest, SubFoldersGoDeepestFirstAndOneWithAUsersFileStays) {
+    const std::string source = temp.Path() + "\\source", payload = temp.Path() + "\\payload";
+    const std::vector<std::string> nested = {"plug ins\\.lang\\de\\strings.txt", "plug ins\\data\\table.bin"};
+    for (const char* folder :
+         {"\\plug ins", "\\plug ins\\.lang", "\\plug ins\\.lang\\de", "\\plug ins\\data"})
+        CreateDirectoryW(Wide(payload + folder).c_str(), nullptr);
+    for (const std::string& name : nested)
+        WriteFile(payload + "\\" + name, name);
+    WriteFile(payload + "\\Uninstaller.lst",
+              "Quorvel.exe\r\nreadme.txt\r\n" + nested[0] + "\r\n" + nested[1] + "\r\n");
+    MakeArchive(source + "\\Setup.dat", payload, {"Quorvel.exe", "readme.txt", "plug ins"});
+    MakeArchive(source + "\\Uninstaller.dat", payload, {"Uninstaller.exe", "Uninstaller.lst"});
+    RunInstallation();
+    for (const std::string& name : nested)
+        ASSERT_EQ(ReadFile(program + name), name);
+    WriteFile(program + "plug ins\\data\\mine.txt", "mine");
+
+    const std::string folder = program.substr(0, program.size() - 1);
+    EXPECT_THAT(UninstallCompletely(),
+                testing::ElementsAre(program + "plug ins\\data: it holds files that setup did not install",
+                                     folder + ": it holds files that setup did not install"));
+    EXPECT_FALSE(Exists(program + "plug ins\\.lang"));
+    EXPECT_EQ(ReadFile(program + "plug ins\\data\\mine.txt"), "mine");
+    DeleteFileW(Wide(program + "plug ins\\data\\mine.txt").c_str());
+    RemoveDirectoryW(Wide(program + "plug ins\\data").c_str());
+    RemoveDirectoryW(Wide(program + "plug ins").c_str());
+    ExpectInstallationGone();
+}
+
 // Which keys the uninstaller takes back follows where setup put the entry, and only an administrator
 // may remove an installation for all users.
 TEST_F(UninstallTest, TheScopeOfTheInstallationDecidesWhoRemovesItAndWhere) {
