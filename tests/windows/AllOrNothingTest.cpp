@@ -75,6 +75,12 @@ std::function<void()> Damage(const std::string& path, const std::function<void(s
 TEST_F(AllOrNothingTest, AFailedRunLeavesEverythingAsItWas) {
     Tasks();
     const std::string setup = source + "\\Setup.dat", uninstaller = source + "\\Uninstaller.dat";
+    // The last entry lies in sub-folders, which a failed run over none must not leave behind.
+    const std::string payload = temp.Path() + "\\payload";
+    CreateDirectoryW(Wide(payload + "\\docs").c_str(), nullptr);
+    CreateDirectoryW(Wide(payload + "\\docs\\guide").c_str(), nullptr);
+    WriteFile(payload + "\\docs\\guide\\intro.txt", "Intro\r\n");
+    MakeArchive(setup, payload, {"Quorvel.exe", "readme.txt", "empty.dat", "docs"});
     const Fault faults[] = {
         {"Setup.dat damaged in its first entry", false,
          [&] { return Damage(setup, [](std::string& s) { s[40] ^= 0x5a; }); }, "Setup.dat"},
