@@ -18,9 +18,8 @@ for lang in en de; do awk -v l="$lang" 'BEGIN { for (i = 0; i < 5000; i++) print
 head -c 65536 /dev/zero >tree/bin/plugins/zeros.bin
 head -c 61441 /dev/urandom >tree/bin/plugins/odd.bin
 
-"${payload[@]}" create tree.dat -C tree . 2>warnings.txt
-# Extraction creates no folders: the installer makes the folder skeleton first.
-(cd tree && find . -type d) | while read -r dir; do mkdir -p "target/$dir"; done
+"${payload[@]}" create tree.dat -C tree .
+mkdir target
 "${payload[@]}" extract tree.dat target
 diff -r tree target
 # A second extraction overwrites the files with the same content.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the payload tool from the outside: help and usage errors, create/list/extract, determinism,
-# the sub-folder warning and the refusal of names that extraction would refuse.
+# Checks the payload tool from the outside: help and usage errors, create/list/extract, determinism and
+# the refusal of names that extraction would refuse.
 # Usage: payload_tool.sh WORKDIR PAYLOAD-COMMAND...   (the command may start with an emulator)
 set -euo pipefail
 work=$1
@@ -39,14 +39,13 @@ expect 2 frobnicate
 expect 2 create only.dat
 expect 2 create x.dat -l 10 a
 expect 2 extract x.dat
-
 mkdir -p src/bin
 printf 'first file\n' >src/a.txt
 : >src/empty
 head -c 3000 /dev/urandom >src/bin/app.exe
 
 expect 0 create one.dat -C src a.txt empty bin/app.exe
-grep -q 'sub-folder "bin"' err.txt || fail "no warning about the sub-folder"
+[ ! -s err.txt ] || fail "create wrote to stderr"
 expect 0 create two.dat -C src ./a.txt empty bin//app.exe
 cmp -s one.dat two.dat || fail "the same files gave different archives"
 expect 0 create tree.dat -C src .
@@ -67,8 +66,8 @@ expect 0 extract one.dat out
 [ ! -s err.txt ] || fail "extract wrote to stderr though it is not a terminal"
 for f in a.txt empty bin/app.exe; do cmp -s "src/$f" "out/$f" || fail "$f differs after extraction"; done
 mkdir nobin
-expect 1 extract one.dat nobin
-grep -q 'Cannot create file' err.txt || fail "a missing sub-folder is not reported"
+expect 0 extract one.dat nobin
+cmp -s src/bin/app.exe nobin/bin/app.exe || fail "the missing sub-folder is not made by extraction"
 
 expect 0 create fast.dat -C src -l 0 a.txt
 expect 0 list fast.dat

@@ -1,0 +1,134 @@
+#include "payload_files.h"
+
+#include "ArchiveError.h"
+#include "ArchiveNames.h"
+#include "ArchiveReader.h"
+#include "NativeFiles.h"
+#include "StdioFile.h"
+#include "payload_writer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string GenericTextOf(const fs::path& Path) {
+    const std::u8string Text = Path.generic_u8string();
+    return std::string(Text.begin(), Text.end());
+}
+
+// An archive stores a name's bytes in the code page of each machine that installs it, which cannot be
+// known here: only ASCII means the same everywhere.
+void CheckAscii(const std::string& Name) {
+    if (std::any_of(Name.begin(), Name.end(), [](char C) { return static_cast<unsigned char>(C) >= 0x80; }))
+        throw EArchiveError("Refused file name \"" + Name +
+                            "\": it has letters outside ASCII, which an archive stores in the code page of "
+                            "each machine that installs it, and that page is not known here; please rename "
+                            "the file");
+}
+
+// The stored name of a path given relative to DIR: "\" between segments, "." and empty segments dropped.
+// Anything the reader refuses (a leading separator, a drive, "..") is kept so that it is refused.
+std::string StoredName(const std::string& Argument) {
+    std::string Name;
+    if (!Argument.empty() && IsPathDelimiter(Argument.front()))
+        Name = "\\";
+    std::size_t Start = 0;
+    while (Start <= Argument.size()) {
+        std::size_t End = Start;
+        while (End < Argument.size() && !IsPathDelimiter(Argument[End]))
+            ++End;
+        const std::string Segment = Argument.substr(Start, End - Start);
+        if (!Segment.empty() && Segment != ".") {
+            if (!Name.empty() && Name.back() != '\\')
+                Name += '\\';
+            Name += Segment;
+        }
+        Start = End + 1;
+    }
+    return Name;
+}
+
+void AddFile(PayloadWriter& Writer, const PayloadFile& File) {
+    const std::string SourcePath = TextOf(File.Source);
+    const std::uintmax_t Size = fs::file_size(File.Source);
+    if (Size > static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()))
+        throw EArchiveError("The file \"" + SourcePath + "\" is larger than an archive entry can be");
+    UniqueFile Input(OpenFile(SourcePath, "rb"));
+    if (!Input)
+        throw EArchiveError(FileErrorMessage("Cannot open file", SourcePath));
+    Writer.Add(File.Name, static_cast<std::int32_t>(Size), [&](unsigned char* Buffer, std::size_t Capacity) {
+        const std::size_t Got = std::fread(Buffer, 1, Capacity, Input.get());
+        if (Got == 0 && std::ferror(Input.get()))
+            throw EArchiveError("Stream read error");
+        return Got;
+    });
+}
+
+} // namespace
+
+std::vector<PayloadFile> CollectFiles(const fs::path& Base, const std::vector<std::string>& Arguments) {
+    std::vector<PayloadFile> Files;
+    for (const std::string& Argument : Arguments) {
+        const fs::path Source = Base / PathOf(Argument);
+        if (!fs::is_directory(Source)) {
+            Files.push_back({StoredName(Argument), Source});
+            continue;
+        }
+        std::vector<PayloadFile> Below;
+        for (const fs::directory_entry& Item : fs::recursive_directory_iterator(Source))
+            if (Item.is_regular_file())
+                Below.push_back(
+                    {StoredName(Argument + "/" + GenericTextOf(Item.path().lexically_relative(Source))),
+                     Item.path()});
+        std::sort(Below.begin(), Below.end(),
+                  [](const PayloadFile& A, const PayloadFile& B) { return A.Name < B.Name; });
+        Files.insert(Files.end(), Below.begin(), Below.end());
+    }
+    return Files;
+}
+
+void CheckFiles(const std::vector<PayloadFile>& Files) {
+    if (Files.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw EArchiveError("Too many files for one archive");
+    std::set<std::string> Names;
+    for (const PayloadFile& File : Files) {
+        CheckAscii(File.Name);
+        CheckEntryName(File.Name);
+        CheckNotTaken(Names, File.Name);
+    }
+}
+
+void WriteArchive(const std::string& ArchivePath, const std::vector<PayloadFile>& Files, int Level) {
+    try {
+        PayloadWriter Writer(ArchivePath, static_cast<std::int32_t>(Files.size()), Level);
+        for (const PayloadFile& File : Files)
+            AddFile(Writer, File);
+        Writer.Finish();
+    } catch (...) {
+        std::error_code Ignored;
+        fs::remove(PathOf(ArchivePath), Ignored);
+        throw;
+    }
+}
+
+void WriteNameList(const std::string& ArchivePath, const std::string& ListPath) {
+    std::string Text;
+    ArchiveReader Reader(ArchivePath);
+    ArchiveEntry Entry;
+    while (Reader.Next(Entry)) {
+        Reader.ReadData([](const unsigned char*, std::size_t) {});
+        // The list holds the names as the archive does: the uninstaller reads them in the same code page.
+        Text += Entry.Stored + "\r\n";
+    }
+    UniqueFile Output(OpenFile(ListPath, "wb"));
+    if (!Output)
+        throw EArchiveError(FileErrorMessage("Cannot create file", ListPath));
+    if (std::fwrite(Text.data(), 1, Text.size(), Output.get()) != Text.size() ||
+        std::fclose(Output.release()) != 0)
+        throw EArchiveError("Stream write error");
+}
