@@ -1,8 +1,10 @@
-// payload: makes, lists and extracts the payload archives that travel beside the setup program.
+// payload: makes, lists and extracts the payload archives that travel beside the setup program, and
+// makes a vendor's whole distribution.
 
 #include "ArchiveReader.h"
 #include "Compression.h"
 #include "NativeFiles.h"
+#include "payload_dist.h"
 #include "payload_files.h"
 #include "progress_line.h"
 #include "usage_error.h"
@@ -41,6 +43,18 @@ constexpr const char* Usage = R"(Usage:
       Writes the name of every entry of ARCHIVE (after checking every entry's data) into the
       file LIST, one per line ended by CR LF: the uninstaller's list of the product's files,
       packed into Uninstaller.dat as Uninstaller.lst.
+  payload dist [--programs DIR] [--sign PFX [--password-file FILE] [--timestamp URL]]
+               PRODUCT_DIR LICENSE OUT_DIR
+      Makes a whole distribution in OUT_DIR (made when missing): Setup.dat with every file
+      below PRODUCT_DIR, which must hold Quorvel.exe at its top (sub-folders are fine);
+      Uninstaller.dat with Uninstaller.exe and the list of those files; setup.exe; and
+      LICENSE as license.txt. setup.exe and Uninstaller.exe come from DIR (default: the
+      folder of this program). OUT_DIR must not hold a distribution already, and a failure
+      leaves no part of one there.
+      --sign signs setup.exe and Uninstaller.exe through osslsigncode with the key and
+      certificates of the PKCS#12 file PFX. Its password is read from FILE, else from the
+      environment variable PAYLOAD_SIGN_PASSWORD, never from the command line. URL is an
+      RFC 3161 timestamp server. Signing needs the Linux build of payload.
   payload --help
       Shows this text.
 
@@ -157,6 +171,8 @@ int main(int argc, char** argv) {
             Extract(Rest);
         else if (Command == "names")
             Names(Rest);
+        else if (Command == "dist")
+            Dist(Rest);
         else
             throw UsageError{"unknown command \"" + Command + "\""};
         return std::fflush(stdout) == 0 ? 0 : 1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the payload tool from the outside: help and usage errors, create/list/extract, determinism and
-# the refusal of names that extraction would refuse.
+# Checks the payload tool from the outside: help and usage errors, create/list/extract, determinism,
+# the refusal of names that extraction would refuse, and whole distributions made by dist.
 # Usage: payload_tool.sh WORKDIR PAYLOAD-COMMAND...   (the command may start with an emulator)
 set -euo pipefail
 work=$1
@@ -39,6 +39,12 @@ expect 2 frobnicate
 expect 2 create only.dat
 expect 2 create x.dat -l 10 a
 expect 2 extract x.dat
+expect 2 dist product license.txt
+expect 2 dist --frobnicate product license.txt out
+expect 2 dist --password-file password.txt product license.txt out
+expect 2 dist --sign vendor.pfx --timestamp ftp://timestamp.example product license.txt out
+grep -q 'must start with http:// or https://' err.txt || fail "a timestamp server of another scheme is not refused"
+
 mkdir -p src/bin
 printf 'first file\n' >src/a.txt
 : >src/empty
@@ -91,6 +97,75 @@ grep -q 'outside ASCII' err.txt || fail "a name outside ASCII is not refused"
 [ ! -e accented.dat ] || fail "an archive was written although a name outside ASCII was refused"
 expect 1 create twice.dat -C src a.txt ./a.txt
 grep -q 'same name when case is ignored' err.txt || fail "a name given twice is not refused"
+# dist: a whole distribution from a product with a sub-folder; small stand-ins for the two programs.
+mkdir -p product/docs kit
+printf 'main program\n' >product/Quorvel.exe
+printf 'manual\n' >product/docs/manual.txt
+printf 'setup\n' >kit/setup.exe
+printf 'uninstaller\n' >kit/Uninstaller.exe
+printf 'license\r\n' >license.txt
+expect 0 dist --programs kit product license.txt dist
+[ "$(cd dist && LC_ALL=C ls -A | tr '\n' ' ')" = "Setup.dat Uninstaller.dat license.txt setup.exe " ] ||
+  fail "dist holds other files than the distribution's: $(ls -A dist)"
+cmp -s kit/setup.exe dist/setup.exe || fail "setup.exe is not the program's copy"
+cmp -s license.txt dist/license.txt || fail "license.txt is not the license's copy"
+expect 0 create product.dat -C product .
+cmp -s product.dat dist/Setup.dat || fail "Setup.dat differs from what create makes of the product folder"
+expect 0 list dist/Setup.dat
+printf '%12d  %s\n' 13 Quorvel.exe 7 'docs\manual.txt' >want.txt
+diff want.txt out.txt >/dev/null || fail "Setup.dat holds the wrong entries"
+expect 0 list dist/Uninstaller.dat
+printf '%12d  %s\n' 12 Uninstaller.exe 30 Uninstaller.lst >want.txt
+diff want.txt out.txt >/dev/null || fail "Uninstaller.dat holds the wrong entries"
+mkdir unpacked
+expect 0 extract dist/Uninstaller.dat unpacked
+cmp -s kit/Uninstaller.exe unpacked/Uninstaller.exe || fail "Uninstaller.exe is not the program's copy"
+printf 'Quorvel.exe\r\ndocs\\manual.txt\r\n' | cmp -s - unpacked/Uninstaller.lst ||
+  fail "Uninstaller.lst does not list Setup.dat's names"
+
+# A folder that holds any one file of a distribution is refused and left as it was.
+for file in Setup.dat Uninstaller.dat setup.exe license.txt; do
+  mkdir held
+  printf 'earlier\n' >"held/$file"
+  expect 1 dist --programs kit product license.txt held
+  grep -q 'already holds a distribution' err.txt || fail "a folder holding $file is not refused"
+  [ "$(ls -A held)" = "$file" ] && [ "$(cat "held/$file")" = earlier ] || fail "the folder holding $file changed"
+  rm -r held
+done
+
+# Refused before anything is made: exit status 1, the reason, no output folder and no work folder.
+mkdir -p noprogram twice/docs named
+printf 'readme\n' >noprogram/readme.txt
+for folder in twice named; do cp product/Quorvel.exe "$folder/"; done
+# Names the file system keeps apart and Windows does not (Windows has no file named like a device).
+: >twice/docs/README.TXT
+: >twice/docs/Readme.txt
+: >named/Uninstaller.lst
+refused() { # REASON ARGUMENT...
+  local reason=$1
+  shift
+  expect 1 dist "$@"
+  grep -q -- "$reason" err.txt || fail "dist $* does not say: $reason"
+  [ ! -e fresh ] && ! ls -A | grep -q partial || fail "dist $* left files behind: $(ls -A)"
+}
+refused "holds no Quorvel.exe, the product's main program" --programs kit noprogram license.txt fresh
+refused 'Refused file name "docs\\Readme.txt"' --programs kit twice license.txt fresh
+refused 'holds Uninstaller.lst at its top' --programs kit named license.txt fresh
+refused 'license text "missing.txt" is missing' --programs kit product missing.txt fresh
+refused 'setup.exe" is missing; --programs names' --programs nokit product license.txt fresh
+# Without --programs, the programs are looked for beside the payload program itself.
+refused 'setup.exe" is missing; --programs names' product license.txt fresh
+# Signing goes through osslsigncode, which the Windows build does not run (payload_sign.sh signs).
+: >vendor.pfx
+printf 'secret\n' >password.txt
+if [ ${#payload[@]} -eq 1 ]; then
+  unset PAYLOAD_SIGN_PASSWORD
+  refused 'The password of the certificate is not given' --programs kit --sign vendor.pfx product license.txt fresh
+else
+  refused 'works only in the Linux build' --programs kit --sign vendor.pfx --password-file password.txt \
+    product license.txt fresh
+fi
+
 # On a terminal, a line of bytes and percent, rewritten in place (checked for the native tool only).
 if [ ${#payload[@]} -eq 1 ]; then
   head -c 2000000 /dev/urandom >src/large.bin

@@ -1,0 +1,232 @@
+#include "payload_dist.h"
+
+#include "ArchiveError.h"
+#include "FileError.h"
+#include "NativeFiles.h"
+#include "Product.h"
+#include "code_signing.h"
+#include "payload_files.h"
+#include "program_folder.h"
+#include "usage_error.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* DistributionFiles[] = {"Setup.dat", "Uninstaller.dat", "setup.exe", "license.txt"};
+constexpr int Level = 9;
+
+struct DistArguments {
+    std::string Product;
+    std::string License;
+    std::string Out;
+    std::optional<std::string> Programs;
+    std::optional<SigningOptions> Signing;
+};
+
+DistArguments Parse(const std::vector<std::string>& Arguments) {
+    DistArguments Parsed;
+    std::optional<std::string> Certificate, PasswordFile, Timestamp;
+    const std::map<std::string, std::optional<std::string>*> Options{{"--programs", &Parsed.Programs},
+                                                                     {"--sign", &Certificate},
+                                                                     {"--password-file", &PasswordFile},
+                                                                     {"--timestamp", &Timestamp}};
+    std::vector<std::string> Operands;
+    bool OptionsEnded = false;
+    for (std::size_t I = 0; I < Arguments.size(); ++I) {
+        const std::string& Argument = Arguments[I];
+        if (OptionsEnded || Argument.size() < 2 || Argument[0] != '-') {
+            Operands.push_back(Argument);
+        } else if (Argument == "--") {
+            OptionsEnded = true;
+        } else if (const auto Option = Options.find(Argument); Option == Options.end()) {
+            throw UsageError{"unknown option \"" + Argument + "\""};
+        } else if (I + 1 == Arguments.size()) {
+            throw UsageError{Argument + " needs a value"};
+        } else {
+            *Option->second = Arguments[++I];
+        }
+    }
+    if (Operands.size() != 3)
+        throw UsageError{"dist needs a product folder, a license file and an output folder"};
+    Parsed.Product = Operands[0];
+    Parsed.License = Operands[1];
+    Parsed.Out = Operands[2];
+    if (!Certificate && (PasswordFile || Timestamp))
+        throw UsageError{"--password-file and --timestamp go with --sign"};
+    if (Timestamp && !Timestamp->starts_with("http://") && !Timestamp->starts_with("https://"))
+        throw UsageError{"the timestamp server's address must start with http:// or https://, not \"" +
+                         *Timestamp + "\""};
+    if (Certificate)
+        Parsed.Signing = SigningOptions{*Certificate, PasswordFile, Timestamp.value_or("")};
+    return Parsed;
+}
+
+// Names are compared as Windows compares them: setup finds "quorvel.exe" as Quorvel.exe. They are ASCII.
+bool SameName(std::string_view A, std::string_view B) {
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
+        return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
+    });
+}
+
+bool Holds(const std::vector<PayloadFile>& Files, std::string_view Name) {
+    return std::any_of(Files.begin(), Files.end(),
+                       [&](const PayloadFile& File) { return SameName(File.Name, Name); });
+}
+
+void CheckProduct(const std::string& Folder, const std::vector<PayloadFile>& Files) {
+    const std::string MainProgram = std::string(Product::Name) + ".exe";
+    if (!Holds(Files, MainProgram))
+        throw EArchiveError("The product folder \"" + Folder + "\" holds no " + MainProgram +
+                            ", the product's main program that setup's shortcuts start; it must lie at the "
+                            "top of the folder");
+    // Setup writes these beside the product's files.
+    for (const char* Own : {"Uninstaller.exe", "Uninstaller.lst", "setup.log"})
+        if (Holds(Files, Own))
+            throw EArchiveError(
+                "The product folder \"" + Folder + "\" holds " + Own +
+                " at its top, where setup writes its own file of that name; please rename it");
+}
+
+void RequireFile(const fs::path& Path, const std::string& What, const std::string& Hint) {
+    if (!fs::is_regular_file(Path))
+        throw EArchiveError(What + " \"" + TextOf(Path) + "\" is missing" + Hint);
+}
+
+// The output folder as an absolute path without a final separator, so that its parent is the folder that
+// holds it.
+fs::path OutputFolder(const std::string& Text) {
+    fs::path Path = fs::absolute(PathOf(Text)).lexically_normal();
+    if (!Path.has_filename())
+        Path = Path.parent_path();
+    return Path;
+}
+
+// A vendor's earlier distribution is never overwritten, not even in part.
+void CheckOutputFolder(const std::string& Text, const fs::path& Out) {
+    if (!fs::exists(Out)) {
+        if (!fs::is_directory(Out.parent_path()))
+            throw EArchiveError("Cannot create the folder \"" + Text + "\": the folder \"" +
+                                TextOf(Out.parent_path()) + "\" that is to hold it does not exist");
+        return;
+    }
+    if (!fs::is_directory(Out))
+        throw EArchiveError("The output folder \"" + Text + "\" is not a folder");
+    for (const char* Name : DistributionFiles)
+        if (FileExists(TextOf(Out / Name)))
+            throw EArchiveError("The folder \"" + Text + "\" already holds a distribution (" + Name +
+                                "); payload dist never overwrites one: name a new folder or remove that one");
+}
+
+// A fresh folder beside the output folder, on the same file system so that the finished files are moved
+// there, never copied; it goes with whatever it still holds.
+class WorkFolder {
+  public:
+    explicit WorkFolder(const fs::path& Out) {
+        for (int Attempt = 0;; ++Attempt) {
+            Path_ = Out.parent_path() /
+                    PathOf("." + TextOf(Out.filename()) + ".partial-" + std::to_string(Attempt));
+            std::error_code Error;
+            if (fs::create_directory(Path_, Error))
+                return;
+            if (Error)
+                throw EArchiveError("Cannot create the folder \"" + TextOf(Path_) + "\": " + Error.message());
+        }
+    }
+    ~WorkFolder() {
+        std::error_code Ignored;
+        fs::remove_all(Path_, Ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    std::string operator/(const char* Name) const { return TextOf(Path_ / Name); }
+
+  private:
+    fs::path Path_;
+};
+
+void CopyFile(const fs::path& Source, const std::string& Target) {
+    std::error_code Error;
+    if (!fs::copy_file(Source, PathOf(Target), Error))
+        throw EArchiveError("Cannot copy \"" + TextOf(Source) + "\" to \"" + Target +
+                            "\": " + Error.message());
+}
+
+// The output folder is made when missing; a move that fails takes back the moves before it and the folder.
+void Deliver(const WorkFolder& Work, const fs::path& Out) {
+    std::error_code Error;
+    const bool Made = fs::create_directory(Out, Error);
+    if (Error)
+        throw EArchiveError("Cannot create the folder \"" + TextOf(Out) + "\": " + Error.message());
+    std::vector<std::string> Moved;
+    try {
+        for (const char* Name : DistributionFiles) {
+            const std::string Target = TextOf(Out / Name);
+            if (!MoveToFreeName(Work / Name, Target))
+                throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+            Moved.push_back(Target);
+        }
+    } catch (...) {
+        for (const std::string& Target : Moved)
+            RemoveFile(Target);
+        if (Made)
+            fs::remove(Out, Error);
+        throw;
+    }
+}
+
+} // namespace
+
+void Dist(const std::vector<std::string>& Arguments) {
+    const DistArguments Parsed = Parse(Arguments);
+
+    const fs::path ProductFolder = PathOf(Parsed.Product);
+    if (!fs::is_directory(ProductFolder))
+        throw EArchiveError("The product folder \"" + Parsed.Product + "\" " +
+                            (fs::exists(ProductFolder) ? "is not a folder" : "does not exist"));
+    const std::vector<PayloadFile> Files = CollectFiles(ProductFolder, {"."});
+    CheckFiles(Files);
+    CheckProduct(Parsed.Product, Files);
+
+    const fs::path Programs = Parsed.Programs ? PathOf(*Parsed.Programs) : RunningProgramFolder();
+    const fs::path Setup = Programs / "setup.exe", Uninstaller = Programs / "Uninstaller.exe";
+    const std::string ProgramsHint =
+        "; --programs names the folder that holds setup.exe and Uninstaller.exe, "
+        "by default the folder of the payload program itself";
+    RequireFile(Setup, "The program", ProgramsHint);
+    RequireFile(Uninstaller, "The program", ProgramsHint);
+    const fs::path License = PathOf(Parsed.License);
+    RequireFile(License, "The license text", "");
+
+    const fs::path Out = OutputFolder(Parsed.Out);
+    CheckOutputFolder(Parsed.Out, Out);
+    const ProgramSigner Sign = Parsed.Signing ? MakeSigner(*Parsed.Signing) : nullptr;
+
+    const WorkFolder Work(Out);
+    WriteArchive(Work / "Setup.dat", Files, Level);
+    WriteNameList(Work / "Setup.dat", Work / "Uninstaller.lst");
+    // The uninstaller is signed before it is packed: Windows checks the copy that setup extracts.
+    fs::path PackedUninstaller = Uninstaller;
+    if (Sign) {
+        Sign(TextOf(Uninstaller), Work / "Uninstaller.exe");
+        PackedUninstaller = PathOf(Work / "Uninstaller.exe");
+    }
+    WriteArchive(
+        Work / "Uninstaller.dat",
+        {{"Uninstaller.exe", PackedUninstaller}, {"Uninstaller.lst", PathOf(Work / "Uninstaller.lst")}},
+        Level);
+    if (Sign)
+        Sign(TextOf(Setup), Work / "setup.exe");
+    else
+        CopyFile(Setup, Work / "setup.exe");
+    CopyFile(License, Work / "license.txt");
+    Deliver(Work, Out);
+}
