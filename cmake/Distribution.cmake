@@ -1,25 +1,31 @@
-# The distribution in dist/: setup.exe and license.txt (made with setup) and the two payload archives,
-# packed from the sample product and the uninstaller by the natively built payload tool.
+# The distribution in dist/, made as a vendor makes theirs: one "payload dist" run of the natively built
+# tool, from the sample product and the programs of the kit.
 set(dist "${CMAKE_BINARY_DIR}/dist")
 set(stage "${CMAKE_BINARY_DIR}/dist-stage")
+set(license "${PROJECT_SOURCE_DIR}/assets/license.txt")
 
-add_custom_command(OUTPUT "${dist}/Setup.dat"
-  COMMAND "${CMAKE_COMMAND}" -E make_directory "${stage}/Setup.dat"
+# The kit's setup.exe is stripped there by ui/; the payload tool is stripped as the programs are.
+add_custom_command(OUTPUT "${QUORVEL_KIT}/Uninstaller.exe" "${QUORVEL_KIT}/payload.exe"
+  COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:uninstaller>" "${QUORVEL_KIT}/Uninstaller.exe"
+  COMMAND "${CMAKE_OBJCOPY}" --strip-all "$<TARGET_FILE:payload>" "${QUORVEL_KIT}/payload.exe"
+  DEPENDS uninstaller payload
+  COMMENT "Filling the vendor kit"
+  VERBATIM)
+
+# dist never overwrites a distribution: the earlier one goes first. The end-to-end tests compare the
+# installed files with the product folder (dist-stage/Setup.dat) and with the uninstaller as built
+# (dist-stage/Uninstaller.dat).
+add_custom_command(OUTPUT "${dist}/Setup.dat" "${dist}/Uninstaller.dat" "${dist}/setup.exe" "${dist}/license.txt"
+  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${dist}" "${stage}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${stage}/Setup.dat" "${stage}/Uninstaller.dat"
   COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:sample_quorvel>" "${stage}/Setup.dat/Quorvel.exe"
-  COMMAND "${QUORVEL_HOST_PAYLOAD}" create "${dist}/Setup.dat" -C "${stage}/Setup.dat" Quorvel.exe
-  DEPENDS sample_quorvel host_tools
-  COMMENT "Packing Setup.dat"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${QUORVEL_KIT}/Uninstaller.exe" "${stage}/Uninstaller.dat/Uninstaller.exe"
+  COMMAND "${QUORVEL_HOST_PAYLOAD}" dist --programs "${QUORVEL_KIT}" "${stage}/Setup.dat" "${license}" "${dist}"
+  COMMAND "${CMAKE_COMMAND}" "-DFILE=${dist}/setup.exe" -P "${PROJECT_SOURCE_DIR}/cmake/PrintSize.cmake"
+  DEPENDS setup sample_quorvel "${QUORVEL_KIT}/Uninstaller.exe" "${QUORVEL_KIT}/payload.exe" "${license}"
+          host_tools "${QUORVEL_HOST_PAYLOAD}"
+  COMMENT "Making the distribution"
   VERBATIM)
 
-# The uninstaller travels with the list of the files that Setup.dat installs.
-add_custom_command(OUTPUT "${dist}/Uninstaller.dat"
-  COMMAND "${CMAKE_COMMAND}" -E make_directory "${stage}/Uninstaller.dat"
-  COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:uninstaller>" "${stage}/Uninstaller.dat/Uninstaller.exe"
-  COMMAND "${QUORVEL_HOST_PAYLOAD}" names "${dist}/Setup.dat" "${stage}/Uninstaller.dat/Uninstaller.lst"
-  COMMAND "${QUORVEL_HOST_PAYLOAD}" create "${dist}/Uninstaller.dat" -C "${stage}/Uninstaller.dat"
-          Uninstaller.exe Uninstaller.lst
-  DEPENDS uninstaller "${dist}/Setup.dat" host_tools
-  COMMENT "Packing Uninstaller.dat"
-  VERBATIM)
-
-add_custom_target(distribution ALL DEPENDS setup "${dist}/Setup.dat" "${dist}/Uninstaller.dat")
+add_custom_target(distribution ALL DEPENDS "${dist}/Setup.dat" "${dist}/Uninstaller.dat" "${dist}/setup.exe"
+  "${dist}/license.txt")
