@@ -1,5 +1,7 @@
-// Measures ExtractArchive against plain zlib inflate of the same streams into files, in the same run, and
-// the peak memory of the extraction. Builds natively and for Windows (run under Wine there).
+// Measures ExtractArchive against plain zlib inflate of the same streams into files and against the
+// limit of the file system (the same files written from memory, by one thread and by the extraction's
+// pool of writers), in the same run, and the peak memory of the extraction. Builds natively and for Windows
+// (run under Wine there).
 //   bench_extract [--mixed | --large | --small | --files SOURCE] [SIZE[K|M|G]] [FOLDER]
 // --mixed (the default): made-up data like a product's files, 1 KiB to 16 MiB; --large: the same data
 // in files of 4 to 16 MiB; --small: in files of 1 to 64 KiB; --files: the regular files below SOURCE
@@ -29,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -192,6 +195,32 @@ void PlainInflate(const fs::path& Archive, const std::vector<Entry>& Entries, co
     }
 }
 
+// The files' bytes, read back from an extraction, for the write limit.
+std::vector<std::string> ReadFiles(const std::vector<Entry>& Entries, const fs::path& Folder) {
+    std::vector<std::string> Contents;
+    for (const Entry& E : Entries) {
+        std::ifstream Stream(Folder / E.Name, std::ios::binary);
+        Contents.emplace_back(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
+    }
+    return Contents;
+}
+
+// What the file system allows: the same files created, written and closed from memory, by Threads
+// writers of the extraction's own pool (none: by this thread).
+void RawWrite(const std::vector<Entry>& Entries, const std::vector<std::string>& Contents,
+              const fs::path& Folder, unsigned Threads) {
+    TWriterPool Pool(Threads);
+    for (std::size_t I = 0; I < Entries.size(); ++I)
+        Pool.Run(Contents[I].size(), [&, I] {
+            UniqueFile Out(OpenFile(TextOf(Folder / Entries[I].Name), "wb"));
+            if (!Out ||
+                std::fwrite(Contents[I].data(), 1, Contents[I].size(), Out.get()) != Contents[I].size() ||
+                std::fclose(Out.release()) != 0)
+                throw std::runtime_error("write failed");
+        });
+    Pool.Wait();
+}
+
 struct Measurement {
     double Seconds;
     double CpuSeconds;
@@ -328,22 +357,32 @@ int main(int argc, char** argv) {
             fs::remove_all(Output);
             fs::create_directory(Output);
         };
-        double PlainSeconds = 1e9;
-        double ExtractSeconds = 1e9;
-        double PlainCpu = 1e9;
-        double ExtractCpu = 1e9;
+        Fresh();
+        ExtractArchive(TextOf(Archive), TextOf(Output));
+        const std::vector<std::string> Contents = ReadFiles(Entries, Output);
+        const unsigned Writers = TWriterPool::DefaultThreads();
+        struct Way {
+            const char* Name;
+            std::function<void()> Work;
+            double Seconds = 1e9;
+            double Cpu = 1e9;
+        };
+        Way Ways[] = {
+            {"plain zlib inflate", [&] { PlainInflate(Archive, Entries, Output); }},
+            {"ExtractArchive", [&] { ExtractArchive(TextOf(Archive), TextOf(Output)); }},
+            {"write, 1 thread", [&] { RawWrite(Entries, Contents, Output, 0); }},
+            {"write, pool", [&] { RawWrite(Entries, Contents, Output, Writers); }},
+        };
         Measurement Peak{0, 0, 0, 0};
         for (int Round = 0; Round < Rounds; ++Round) {
-            Fresh();
-            const Measurement P = Measure([&] { PlainInflate(Archive, Entries, Output); });
-            PlainSeconds = std::min(PlainSeconds, P.Seconds);
-            PlainCpu = std::min(PlainCpu, P.CpuSeconds);
-            Fresh();
-            const Measurement E = Measure([&] { ExtractArchive(TextOf(Archive), TextOf(Output)); });
-            ExtractSeconds = std::min(ExtractSeconds, E.Seconds);
-            ExtractCpu = std::min(ExtractCpu, E.CpuSeconds);
-            if (E.PeakKiB - E.StartKiB > Peak.PeakKiB - Peak.StartKiB)
-                Peak = E;
+            for (Way& W : Ways) {
+                Fresh();
+                const Measurement M = Measure(W.Work);
+                W.Seconds = std::min(W.Seconds, M.Seconds);
+                W.Cpu = std::min(W.Cpu, M.CpuSeconds);
+                if (&W == &Ways[1] && M.PeakKiB - M.StartKiB > Peak.PeakKiB - Peak.StartKiB)
+                    Peak = M;
+            }
         }
         fs::remove_all(Output);
 
@@ -351,10 +390,14 @@ int main(int argc, char** argv) {
         // CPU time is shown too: it is steadier than wall time on a busy machine.
         std::printf("                    wall time     CPU time  (best of %d, MiB of output per second)\n",
                     Rounds);
-        std::printf("plain zlib inflate: %9.1f %12.1f\n", MiB / PlainSeconds, MiB / PlainCpu);
-        std::printf("ExtractArchive:     %9.1f %12.1f\n", MiB / ExtractSeconds, MiB / ExtractCpu);
-        std::printf("ratio:              %9.3f %12.3f\n", PlainSeconds / ExtractSeconds,
-                    PlainCpu / ExtractCpu);
+        for (const Way& W : Ways)
+            std::printf("%-19s %9.1f %12.1f\n", (std::string(W.Name) + ":").c_str(), MiB / W.Seconds,
+                        MiB / W.Cpu);
+        std::printf(
+            "the write limit is that of the same files written from memory; the pool has %u writers\n",
+            Writers);
+        std::printf("speed of ExtractArchive / plain zlib:    %6.3f\n", Ways[0].Seconds / Ways[1].Seconds);
+        std::printf("time of ExtractArchive / pool's writes:  %6.3f\n", Ways[1].Seconds / Ways[3].Seconds);
         std::printf("peak memory of ExtractArchive: %ld KiB above the process at start (VmHWM %ld KiB)\n",
                     Peak.PeakKiB - Peak.StartKiB, Peak.PeakKiB);
         if (OwnFolder)

@@ -2,6 +2,7 @@
 
 #include "ArchiveError.h"
 #include "ArchiveReader.h"
+#include "WriterPool.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,10 +20,13 @@ class TStagedFiles;
 // All or nothing: the files take their places only once every entry is whole and checked, so a damaged
 // archive leaves every earlier file as it was and no new one. Throws EArchiveError. Entries up to
 // WholeEntryLimit bytes are inflated whole in memory (the tests also run every case through the
-// streaming path alone, with a limit below zero).
+// streaming path alone, with a limit below zero); the small ones among them are written by a pool of
+// Writers threads (none: by the reading thread), with the same files and messages as one thread.
+// Progress is called on the calling thread only.
 void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder,
                     const TExtractProgress& Progress = nullptr,
-                    std::int32_t WholeEntryLimit = ArchiveReader::DefaultWholeEntryLimit);
+                    std::int32_t WholeEntryLimit = ArchiveReader::DefaultWholeEntryLimit,
+                    unsigned Writers = TWriterPool::DefaultThreads());
 
 // The same, with the files staged among those of a larger run, which commits them (StagedFiles.h).
 void StageArchive(const std::string& ArchivePath, const std::string& TargetFolder, TStagedFiles& Files,

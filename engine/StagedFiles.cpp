@@ -59,13 +59,25 @@ void CheckNoLinks(const std::string& Folder, const std::string& Name) {
     }
 }
 
-TStagedFiles::TStagedFiles(const std::string& Folder) : JournalPath_(Folder + JournalName) {}
+TStagedFiles::TStagedFiles(const std::string& Folder, unsigned Writers)
+    : JournalPath_(Folder + JournalName), Writers_(std::make_unique<TWriterPool>(Writers)) {}
 
 TStagedFiles::~TStagedFiles() {
+    // No writer may still make a file that the rollback would miss.
+    Writers_.reset();
     if (!Kept_)
         RollBack();
 }
 
+// The file goes on the list before its journal line, so that a journal that cannot be written still
+// leaves it to the rollback.
+void TStagedFiles::Add(TFile File, const std::string& Line) {
+    std::lock_guard Lock(Mutex_);
+    Files_.push_back(std::move(File));
+    Note(Line);
+}
+
+// With the lock held, or with no writer left.
 void TStagedFiles::Note(const std::string& Line) {
     if (!Journal_) {
         Journal_.reset(OpenFile(JournalPath_, "ab"));
@@ -81,7 +93,12 @@ void TStagedFiles::Note(const std::string& Line) {
 std::string TStagedFiles::FreeName(const std::string& Target, const char* Extension) {
     const std::string Folder = FolderOf(Target);
     for (;;) {
-        std::string Name = Folder + "~qv" + std::to_string(NextName_++) + "." + Extension;
+        unsigned Number;
+        {
+            std::lock_guard Lock(Mutex_);
+            Number = NextName_++;
+        }
+        std::string Name = Folder + "~qv" + std::to_string(Number) + "." + Extension;
         if (!FileExists(Name))
             return Name;
     }
@@ -93,33 +110,35 @@ void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Nam
             RefuseLink(Folder, Path);
         if (IsFolder(Path))
             continue;
-        Note("dir\t" + Path);
+        Add({Path, Path, {}, true, true}, "dir\t" + Path);
         if (!MakeFolder(Path))
             throw EArchiveError(FileErrorMessage("Cannot create folder", Path));
-        Files_.push_back({Path, Path, {}, true, true});
     }
 }
 
-std::FILE* TStagedFiles::Stage(const std::string& Target) {
-    Current_.reset(CreateNewFile(Target));
-    if (Current_) {
-        Files_.push_back({Target, Target, {}, true});
-        Note("new\t" + Target);
+// Files are created outside the lock: creating them is the cost that the writers overlap.
+UniqueFile TStagedFiles::Create(const std::string& Target) {
+    UniqueFile File(CreateNewFile(Target));
+    if (File) {
+        Add({Target, Target, {}, true}, "new\t" + Target);
     } else if (errno != EEXIST || RefuseFolder(Target)) {
         throw EArchiveError(FileErrorMessage("Cannot create file", Target));
     }
-    while (!Current_) {
+    while (!File) {
         const std::string Staged = FreeName(Target, "tmp");
-        Current_.reset(CreateNewFile(Staged));
-        if (Current_) {
-            Files_.push_back({Target, Staged, {}, false});
-            Note("tmp\t" + Staged);
-        } else if (errno != EEXIST) {
+        File.reset(CreateNewFile(Staged));
+        if (File)
+            Add({Target, Staged, {}, false}, "tmp\t" + Staged);
+        else if (errno != EEXIST)
             throw EArchiveError(FileErrorMessage("Cannot create file", Target));
-        }
     }
-    // The chunks are already large; stdio buffering would only add a copy.
-    std::setvbuf(Current_.get(), nullptr, _IONBF, 0);
+    // The data comes in large pieces already; stdio buffering would only add a copy.
+    std::setvbuf(File.get(), nullptr, _IONBF, 0);
+    return File;
+}
+
+std::FILE* TStagedFiles::Stage(const std::string& Target) {
+    Current_ = Create(Target);
     return Current_.get();
 }
 
@@ -128,7 +147,22 @@ void TStagedFiles::Close() {
         throw EArchiveError("Stream write error");
 }
 
+void TStagedFiles::StageWhole(const std::string& Target, std::shared_ptr<const unsigned char[]> Data,
+                              std::size_t Size) {
+    Writers_->Run(Size, [this, Target, Data = std::move(Data), Size] {
+        UniqueFile File = Create(Target);
+        const bool Written = std::fwrite(Data.get(), 1, Size, File.get()) == Size;
+        if (std::fclose(File.release()) != 0 || !Written)
+            throw EArchiveError("Stream write error");
+    });
+}
+
+void TStagedFiles::Finish() {
+    Writers_->Wait();
+}
+
 void TStagedFiles::Commit() {
+    Finish();
     for (TFile& File : Files_) {
         if (File.Placed)
             continue;

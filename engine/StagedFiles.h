@@ -1,7 +1,10 @@
 #pragma once
 
 #include "StdioFile.h"
+#include "WriterPool.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,10 +15,11 @@
 // every earlier file back byte for byte and leaves none of the new ones.
 // A journal in the run's folder names what to undo, so that a run cut short by a crash or a power cut
 // is undone by the next one (RecoverFiles). Errors are EArchiveError naming the file.
+// Files handed over whole are written by a pool of Writers threads (none: by the caller).
 class TStagedFiles {
   public:
     // Folder ends with the path delimiter and exists; it holds the journal.
-    explicit TStagedFiles(const std::string& Folder);
+    explicit TStagedFiles(const std::string& Folder, unsigned Writers = TWriterPool::DefaultThreads());
     ~TStagedFiles();
     TStagedFiles(const TStagedFiles&) = delete;
     TStagedFiles& operator=(const TStagedFiles&) = delete;
@@ -27,6 +31,10 @@ class TStagedFiles {
     std::FILE* Stage(const std::string& Target);
     // The file last staged is whole.
     void Close();
+    // A file of Size bytes to write, whole, that becomes Target at Commit; written by the pool.
+    void StageWhole(const std::string& Target, std::shared_ptr<const unsigned char[]> Data, std::size_t Size);
+    // Every file handed to the pool is whole; throws the first failure in the order they were handed over.
+    void Finish();
     void Commit();
     // The run succeeded: the backups go.
     void Keep();
@@ -39,16 +47,21 @@ class TStagedFiles {
         bool Placed = false;
         bool Folder = false; // a folder the run made
     };
+    UniqueFile Create(const std::string& Target);
+    void Add(TFile File, const std::string& Line);
     void Note(const std::string& Line);
     std::string FreeName(const std::string& Target, const char* Extension);
     void RollBack() noexcept;
 
     std::string JournalPath_;
+    // The journal, the list and the names, which the writers share.
+    std::mutex Mutex_;
     UniqueFile Journal_;
-    UniqueFile Current_;
     std::vector<TFile> Files_;
     unsigned NextName_ = 0;
+    UniqueFile Current_;
     bool Kept_ = false;
+    std::unique_ptr<TWriterPool> Writers_;
 };
 
 // Refuses, before anything is written, an entry name Name whose folders below Folder (ending with the

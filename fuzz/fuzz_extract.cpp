@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to ExtractArchive as an archive. Besides what the sanitizers catch, it aborts when
 // an error other than the archive's own escapes, when anything appears outside the target folder, or
-// when reading entries whole and streaming them end differently.
+// when reading entries whole and streaming them, or writing files from a pool and from one thread, end
+// differently.
 
 #include "Compression.h"
 #include "StdioFile.h"
@@ -61,13 +62,13 @@ std::string Contents(const fs::path& Path) {
     return std::string(std::istreambuf_iterator<char>(Stream), {});
 }
 
-Outcome Extract(const Workspace& W, std::int32_t WholeEntryLimit) {
+Outcome Extract(const Workspace& W, std::int32_t WholeEntryLimit, unsigned Writers) {
     fs::remove_all(W.Target);
     // A sub-folder, so that entries naming it get written.
     fs::create_directories(W.Target / "sub");
     Outcome Result;
     try {
-        ExtractArchive(W.Archive.string(), W.Target.string(), nullptr, WholeEntryLimit);
+        ExtractArchive(W.Archive.string(), W.Target.string(), nullptr, WholeEntryLimit, Writers);
     } catch (const EArchiveError& Error) {
         Result.Message = Error.what();
     }
@@ -93,13 +94,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         if (!Archive || std::fwrite(Data, 1, Size, Archive.get()) != Size)
             std::abort();
     }
-    // Entries streamed, and both ways in one archive, must end as with entries inflated whole.
-    const Outcome First = Extract(W, ArchiveReader::DefaultWholeEntryLimit);
-    for (const std::int32_t Limit : {-1, 64}) {
-        const Outcome Now = Extract(W, Limit);
+    // Entries streamed, both ways in one archive, and files written by the reading thread alone must end
+    // as with entries inflated whole and written by the pool.
+    const Outcome First = Extract(W, ArchiveReader::DefaultWholeEntryLimit, 4);
+    const struct {
+        std::int32_t Limit;
+        unsigned Writers;
+    } Others[] = {{-1, 4}, {64, 4}, {ArchiveReader::DefaultWholeEntryLimit, 0}};
+    for (const auto& [Limit, Writers] : Others) {
+        const Outcome Now = Extract(W, Limit, Writers);
         if (Now.Message != First.Message || Now.Files != First.Files) {
-            std::fprintf(stderr, "with entries inflated whole up to %d bytes: \"%s\" instead of \"%s\"\n",
-                         static_cast<int>(Limit), Now.Message.c_str(), First.Message.c_str());
+            std::fprintf(
+                stderr,
+                "with entries inflated whole up to %d bytes and %u writers: \"%s\" instead of \"%s\"\n",
+                static_cast<int>(Limit), Writers, Now.Message.c_str(), First.Message.c_str());
             std::abort();
         }
     }

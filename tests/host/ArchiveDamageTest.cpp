@@ -106,9 +106,15 @@ bool IsExtractionMessage(const std::string& Message) {
     return false;
 }
 
-// Entries streamed one by one, and both ways in one archive (a.txt is the only entry above 40 bytes):
-// every case must end as it does with entries inflated whole in memory.
-const std::int32_t OtherWholeEntryLimits[] = {-1, 40};
+// Entries streamed one by one, both ways in one archive (a.txt is the only entry above 40 bytes), and
+// files written by the reading thread alone: every case must end as it does with entries inflated whole
+// in memory and written by a pool of writers.
+struct Way {
+    std::int32_t WholeEntryLimit;
+    unsigned Writers;
+};
+const Way Pooled = {ArchiveReader::DefaultWholeEntryLimit, 4};
+const Way OtherWays[] = {{-1, 4}, {40, 4}, {ArchiveReader::DefaultWholeEntryLimit, 0}};
 
 class ArchiveDamageTest : public testing::Test {
   protected:
@@ -116,18 +122,19 @@ class ArchiveDamageTest : public testing::Test {
     // Returns the message. The target holds an earlier version of every file, which only a whole file
     // may replace.
     std::string Run(const std::string& Bytes) {
-        const std::string First = RunOnce(Bytes, ArchiveReader::DefaultWholeEntryLimit);
+        const std::string First = RunOnce(Bytes, Pooled);
         const FileMap FirstFiles = FilesBelow(Target);
-        for (const std::int32_t Limit : OtherWholeEntryLimits) {
-            SCOPED_TRACE("compared with entries inflated whole up to " + std::to_string(Limit) + " bytes");
-            EXPECT_EQ(RunOnce(Bytes, Limit), First);
+        for (const Way& Other : OtherWays) {
+            SCOPED_TRACE("compared with entries inflated whole up to " +
+                         std::to_string(Other.WholeEntryLimit) + " bytes and " +
+                         std::to_string(Other.Writers) + " writers");
+            EXPECT_EQ(RunOnce(Bytes, Other), First);
             EXPECT_EQ(FilesBelow(Target), FirstFiles);
         }
         return First;
     }
 
-    std::string RunOnce(const std::string& Bytes, std::int32_t WholeEntryLimit) {
-        SCOPED_TRACE("entries inflated whole up to " + std::to_string(WholeEntryLimit) + " bytes");
+    std::string RunOnce(const std::string& Bytes, const Way& How) {
         fs::remove_all(Target);
         fs::create_directories(Target / ".n");
         for (const auto& [Name, Data] : Earlier())
@@ -135,7 +142,7 @@ class ArchiveDamageTest : public testing::Test {
         WriteFile(Archive, Bytes);
         std::string Message;
         try {
-            ExtractArchive(Archive.string(), Target.string(), nullptr, WholeEntryLimit);
+            ExtractArchive(Archive.string(), Target.string(), nullptr, How.WholeEntryLimit, How.Writers);
         } catch (const EArchiveError& Error) {
             Message = Error.what();
             EXPECT_TRUE(IsExtractionMessage(Message)) << Message;

@@ -22,10 +22,11 @@ class ExtractArchiveTest : public testing::Test {
     ExtractArchiveTest() { fs::create_directory(Target); }
 
     // Extracts Bytes and returns the error message, empty on success.
-    std::string Extract(const std::string& Bytes, const std::string& Folder) {
+    std::string Extract(const std::string& Bytes, const std::string& Folder,
+                        unsigned Writers = TWriterPool::DefaultThreads()) {
         WriteFile(Archive, Bytes);
         try {
-            ExtractArchive(Archive.string(), Folder);
+            ExtractArchive(Archive.string(), Folder, nullptr, ArchiveReader::DefaultWholeEntryLimit, Writers);
         } catch (const EArchiveError& Error) {
             return Error.what();
         }
@@ -120,6 +121,29 @@ TEST_F(ExtractArchiveTest, ALinkOnTheWayIsRefused) {
                       "/\". Remove the link, then try again.");
         EXPECT_EQ(PathsBelow(Outside), std::vector<std::string>{"inner"}) << "nothing written outside";
         EXPECT_FALSE(fs::exists(Target / "top.txt"));
+    }
+}
+
+// One writer of the pool fails in the middle of a thousand small files: the message is that file's, as
+// with one thread, and the whole run is undone.
+TEST_F(ExtractArchiveTest, AWriterThatFailsStopsTheRunAndAllIsUndone) {
+    std::vector<TestFile> Files;
+    for (int I = 0; I < 1000; ++I)
+        Files.push_back(
+            {"f" + std::to_string(I) + ".txt", MixedData(2000 + I, static_cast<std::uint32_t>(I))});
+    const std::string Bytes = ArchiveOf(Files);
+    for (int I = 0; I < 1000; I += 10)
+        WriteFile(Target / ("f" + std::to_string(I) + ".txt"), "earlier " + std::to_string(I));
+    fs::remove(Target / "f500.txt");
+    fs::create_directory(Target / "f500.txt");
+    const FileMap Before = FilesBelow(Target);
+    for (const unsigned Writers : {4u, 0u}) {
+        SCOPED_TRACE(std::to_string(Writers) + " writers");
+        EXPECT_EQ(Extract(Bytes, Target.string(), Writers),
+                  "Cannot create file \"" + (Target / "f500.txt").string() + "\". " + std::strerror(EISDIR));
+        EXPECT_EQ(FilesBelow(Target), Before);
+        EXPECT_EQ(PathsBelow(Target).size(), Before.size() + 1) << "the folder in the way, nothing else";
+        EXPECT_EQ(StrayPaths(Box.Path()), std::vector<std::string>{});
     }
 }
 
