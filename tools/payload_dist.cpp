@@ -95,6 +95,10 @@ void CheckProduct(const std::string& Folder, const std::vector<PayloadFile>& Fil
                 " at its top, where setup writes its own file of that name; please rename it");
 }
 
+bool IsInside(const fs::path& Path, const fs::path& Folder) {
+    return std::mismatch(Folder.begin(), Folder.end(), Path.begin(), Path.end()).first == Folder.end();
+}
+
 void RequireFile(const fs::path& Path, const std::string& What, const std::string& Hint) {
     if (!fs::is_regular_file(Path))
         throw EArchiveError(What + " \"" + TextOf(Path) + "\" is missing" + Hint);
@@ -208,6 +212,11 @@ void Dist(const std::vector<std::string>& Arguments) {
 
     const fs::path Out = OutputFolder(Parsed.Out);
     CheckOutputFolder(Parsed.Out, Out);
+    // The next run would pack this distribution into the product.
+    if (IsInside(fs::weakly_canonical(Out), fs::weakly_canonical(ProductFolder)))
+        throw EArchiveError("The output folder \"" + Parsed.Out + "\" lies inside the product folder \"" +
+                            Parsed.Product +
+                            "\", every file of which goes into Setup.dat; please choose one outside it");
     const ProgramSigner Sign = Parsed.Signing ? MakeSigner(*Parsed.Signing) : nullptr;
 
     const WorkFolder Work(Out);

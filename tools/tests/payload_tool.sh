@@ -146,12 +146,14 @@ refused() { # REASON ARGUMENT...
   shift
   expect 1 dist "$@"
   grep -q -- "$reason" err.txt || fail "dist $* does not say: $reason"
-  [ ! -e fresh ] && ! ls -A | grep -q partial || fail "dist $* left files behind: $(ls -A)"
+  [ ! -e fresh ] && [ ! -e product/fresh ] && ! ls -A | grep -q partial ||
+    fail "dist $* left files behind: $(ls -A)"
 }
 refused "holds no Quorvel.exe, the product's main program" --programs kit noprogram license.txt fresh
 refused 'Refused file name "docs\\Readme.txt"' --programs kit twice license.txt fresh
 refused 'holds Uninstaller.lst at its top' --programs kit named license.txt fresh
 refused 'license text "missing.txt" is missing' --programs kit product missing.txt fresh
+refused 'lies inside the product folder' --programs kit product license.txt product/fresh
 refused 'setup.exe" is missing; --programs names' --programs nokit product license.txt fresh
 # Without --programs, the programs are looked for beside the payload program itself.
 refused 'setup.exe" is missing; --programs names' product license.txt fresh
