@@ -212,7 +212,10 @@ void RawWrite(const std::vector<Entry>& Entries, const std::vector<std::string>&
     TWriterPool Pool(Threads);
     for (std::size_t I = 0; I < Entries.size(); ++I)
         Pool.Run(Contents[I].size(), [&, I] {
-            UniqueFile Out(OpenFile(TextOf(Folder / Entries[I].Name), "wb"));
+            // Made as the extraction makes its files: new, and written without stdio's buffer.
+            UniqueFile Out(CreateNewFile(TextOf(Folder / Entries[I].Name)));
+            if (Out)
+                std::setvbuf(Out.get(), nullptr, _IONBF, 0);
             if (!Out ||
                 std::fwrite(Contents[I].data(), 1, Contents[I].size(), Out.get()) != Contents[I].size() ||
                 std::fclose(Out.release()) != 0)

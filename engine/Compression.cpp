@@ -11,9 +11,9 @@
 
 namespace {
 
-// Small entries are written by the pool, where creating a file costs more than writing it; a larger one
-// is written from the reader's own buffer, without a copy.
-constexpr std::int32_t PooledEntryLimit = 1 << 20;
+// Small entries are written by the pool, where creating a file costs more than writing it, from buffers
+// that the heap reuses; a larger one is written from the reader's own buffer, without a copy.
+constexpr std::int32_t PooledEntryLimit = 128 << 10;
 
 std::string WithTrailingDelimiter(const std::string& Folder) {
     return !Folder.empty() && IsPathDelimiter(Folder.back()) ? Folder : Folder + PathDelimiter;
