@@ -4,6 +4,7 @@
 #include "Compression.h"
 #include "FolderPaths.h"
 #include "InstallAccessories.h"
+#include "PathChecks.h"
 #include "Product.h"
 #include "SetupLogFile.h"
 #include "StagedFiles.h"

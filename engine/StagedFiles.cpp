@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 #include "ArchiveNames.h"
 #include "NativeFiles.h"
+#include "PathChecks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -42,22 +43,7 @@ std::string FolderOf(const std::string& Path) {
     return Last == Path.rend() ? std::string() : std::string(Path.begin(), Last.base());
 }
 
-[[noreturn]] void RefuseLink(const std::string& Folder, const std::string& Link) {
-    throw EArchiveError("Refused folder \"" + Link +
-                        "\": it is a link to another place, not a real folder inside \"" + Folder +
-                        "\". Remove the link, then try again.");
-}
-
 } // namespace
-
-void CheckNoLinks(const std::string& Folder, const std::string& Name) {
-    for (const std::string& Path : EntryFolderPaths(Folder, Name)) {
-        if (IsLink(Path))
-            RefuseLink(Folder, Path);
-        if (!IsFolder(Path))
-            return;
-    }
-}
 
 TStagedFiles::TStagedFiles(const std::string& Folder, unsigned Writers)
     : JournalPath_(Folder + JournalName), Writers_(std::make_unique<TWriterPool>(Writers)) {}

@@ -64,10 +64,6 @@ class TStagedFiles {
     std::unique_ptr<TWriterPool> Writers_;
 };
 
-// Refuses, before anything is written, an entry name Name whose folders below Folder (ending with the
-// path delimiter) pass through a symbolic link or a junction, which could lead the write anywhere.
-void CheckNoLinks(const std::string& Folder, const std::string& Name);
-
 // Undoes what a run cut short left in Folder (ending with the delimiter), by its journal: the earlier
 // files back from their backups, the new ones removed. Nothing to do without a journal.
 void RecoverFiles(const std::string& Folder);

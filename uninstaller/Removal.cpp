@@ -6,8 +6,8 @@
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "NameText.h"
+#include "PathChecks.h"
 #include "Product.h"
-#include "StagedFiles.h"
 #include "Text.h"
 
 #include <windows.h>

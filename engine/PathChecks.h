@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Checks of paths on the disk that the installation run, the extraction and the uninstaller share, beside
+// the name rules of ArchiveNames.h. Folder always ends with the path delimiter.
+
+// Refuses (EArchiveError) the folder Link below Folder: a link to another place where a real folder is
+// expected.
+[[noreturn]] void RefuseLink(const std::string& Folder, const std::string& Link);
+
+// Refuses, before anything is written, an entry name Name whose folders below Folder pass through a
+// symbolic link or a junction, which could lead the write anywhere.
+void CheckNoLinks(const std::string& Folder, const std::string& Name);
