@@ -43,17 +43,16 @@ std::vector<std::string> SharedFolders() {
     return folders;
 }
 
-// Whether the folder holds a setup log of the product that names it.
-bool HoldsInstallation(const std::string& folder) {
+} // namespace
+
+bool HoldsInstallation(const std::string& Folder) {
     try {
-        ReadSetupLog(folder);
+        ReadSetupLog(Folder);
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
-
-} // namespace
 
 std::string FullFolderPath(const std::string& Folder) {
     const std::wstring path = Wide(WithBackslashes(Folder));

@@ -69,6 +69,9 @@ std::optional<std::string> FindExistingInstallation();
 // (Program Files, the profiles, ...), and any folder but that of an existing installation.
 std::string CheckedDestination(const std::string& Folder);
 
+// Whether the folder (ending with "\\") holds a setup log of the product that names it.
+bool HoldsInstallation(const std::string& Folder);
+
 // Whether the folder (ending with "\\") exists and holds anything, and is no installation of the product.
 bool HoldsOtherFiles(const std::string& Folder);
 

@@ -266,6 +266,29 @@ void StageBytes(TStagedFiles& files, const std::string& path, const std::string&
     files.Close();
 }
 
+// A run cut short in the program folder before is undone first, by its journal. For all users, only a
+// journal that no one but an administrator could have written is followed: it moves and deletes files
+// with an administrator's rights.
+void RecoverEarlierRun() {
+    if (InstallScope == TInstallScope::AllUsers && HoldsUnfinishedRun(ProgramFolder) &&
+        !OnlyAdministratorsChange(ProgramFolder))
+        throw std::runtime_error(
+            "Setup will not follow the journal of an earlier run, \"" + ProgramFolder + JournalName +
+            "\": users who are not administrators may change its folder, so anyone may "
+            "have written it. Check the folder's files, delete the journal, then install "
+            "again.");
+    const std::vector<std::string> ignored = RecoverFiles(ProgramFolder);
+    if (ignored.empty())
+        return;
+    std::string lines;
+    for (const std::string& line : ignored)
+        lines += "\n" + line;
+    throw std::runtime_error("The journal of an earlier run in \"" + ProgramFolder +
+                             "\" named files that no run of setup makes there. They were left as they are, "
+                             "and the journal was removed:" +
+                             lines + "\n\nCheck the folder's files, then install again.");
+}
+
 } // namespace
 
 void RunInstallation() {
@@ -283,8 +306,13 @@ void RunInstallation() {
     TMadeFolders folders;
     folders.Make(ProgramFolder);
     folders.Make(SettingsFolder);
-    // A run cut short here before is undone first.
-    RecoverFiles(ProgramFolder);
+    RecoverEarlierRun();
+    // Protected before anything is written, so that nothing the run makes is ever open to other users.
+    TUndo access;
+    if (InstallScope == TInstallScope::AllUsers) {
+        access.Add(SaveFolderAccess(ProgramFolder));
+        ProtectFolderForAllUsers(ProgramFolder);
+    }
     std::vector<std::string> names = EntryNames(setupArchive);
     for (std::string& name : EntryNames(uninstallerArchive))
         names.push_back(std::move(name));
@@ -292,7 +320,9 @@ void RunInstallation() {
     for (const std::string& name : names)
         CheckNoLinks(ProgramFolder, name);
     CheckFilesCanBeReplaced(names);
-    const std::optional<std::string> earlierList = ReadFileIfAny(ProgramFolder + FileListName);
+    // Only an earlier installation of the product's own list names files of the product.
+    const std::optional<std::string> earlierList =
+        HoldsInstallation(ProgramFolder) ? ReadFileIfAny(ProgramFolder + FileListName) : std::nullopt;
 
     TStagedFiles files(ProgramFolder);
     TUndo undo;
@@ -354,6 +384,7 @@ void RunInstallation() {
 
     files.Keep();
     undo.Keep();
+    access.Keep();
     folders.Keep();
     if (OnInstalled)
         OnInstalled();

@@ -58,12 +58,11 @@ bool RemoveFile(const std::string& Path) {
 #ifdef _WIN32
 namespace {
 
-// A scanner (an antivirus, a search indexer) may hold a file for a moment: a move it blocks is tried
+// A scanner (an antivirus, a search indexer) may hold a file for a moment: a step it blocks is tried
 // again for about two seconds before it counts as failed.
-bool Move(const std::string& Source, const std::string& Target, DWORD Flags) {
-    const std::wstring From = Wide(Source), To = Wide(Target);
+template <typename Step> bool Retried(Step&& Try) {
     for (int Attempt = 0;; ++Attempt) {
-        if (MoveFileExW(From.c_str(), To.c_str(), Flags))
+        if (Try())
             return true;
         const DWORD Error = GetLastError();
         if (Attempt == 20 || (Error != ERROR_SHARING_VIOLATION && Error != ERROR_LOCK_VIOLATION))
@@ -72,8 +71,37 @@ bool Move(const std::string& Source, const std::string& Target, DWORD Flags) {
     }
 }
 
+bool Move(const std::string& Source, const std::string& Target, DWORD Flags) {
+    const std::wstring From = Wide(Source), To = Wide(Target);
+    return Retried([&] { return MoveFileExW(From.c_str(), To.c_str(), Flags) != 0; });
+}
+
 } // namespace
 #endif
+
+bool RemoveFileWhenFree(const std::string& Path) {
+#ifdef _WIN32
+    const std::wstring Name = Wide(Path);
+    return Retried([&] { return DeleteFileW(Name.c_str()) != 0; });
+#else
+    return RemoveFile(Path);
+#endif
+}
+
+bool TruncateFile(const std::string& Path) {
+    std::FILE* File = OpenFile(Path, "wb");
+    return File && std::fclose(File) == 0;
+}
+
+bool FlushToDisk(std::FILE* File) {
+    if (std::fflush(File) != 0)
+        return false;
+#ifdef _WIN32
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(File)))) != 0;
+#else
+    return fsync(fileno(File)) == 0;
+#endif
+}
 
 bool ReplaceWith(const std::string& Source, const std::string& Target) {
 #ifdef _WIN32

@@ -20,6 +20,15 @@ std::FILE* CreateNewFile(const std::string& Path);
 
 bool RemoveFile(const std::string& Path);
 
+// RemoveFile, tried again for about two seconds while another program holds the file for a moment.
+bool RemoveFileWhenFree(const std::string& Path);
+
+// Empties the file, keeping its name.
+bool TruncateFile(const std::string& Path);
+
+// What was written to File reaches the disk itself, not only the system's cache.
+bool FlushToDisk(std::FILE* File);
+
 // Puts Source in Target's place, replacing a file of that name.
 bool ReplaceWith(const std::string& Source, const std::string& Target);
 

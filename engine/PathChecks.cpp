@@ -4,6 +4,10 @@
 #include "ArchiveNames.h"
 #include "NativeFiles.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
 void RefuseLink(const std::string& Folder, const std::string& Link) {
     throw EArchiveError("Refused folder \"" + Link +
                         "\": it is a link to another place, not a real folder inside \"" + Folder +
@@ -17,4 +21,31 @@ void CheckNoLinks(const std::string& Folder, const std::string& Name) {
         if (!IsFolder(Path))
             return;
     }
+}
+
+namespace {
+
+bool IsScratchName(const std::string& Name, const char* Extension) {
+    const std::string Suffix = std::string(".") + Extension;
+    if (Name.size() <= 3 + Suffix.size() || Name.compare(0, 3, "~qv") != 0 || !Name.ends_with(Suffix))
+        return false;
+    const std::string Number = Name.substr(3, Name.size() - 3 - Suffix.size());
+    return std::all_of(Number.begin(), Number.end(),
+                       [](char C) { return std::isdigit(static_cast<unsigned char>(C)); });
+}
+
+} // namespace
+
+bool IsRunPath(const std::string& Folder, const std::string& Path, const char* Scratch) {
+    if (Path.size() <= Folder.size() || Path.compare(0, Folder.size(), Folder) != 0)
+        return false;
+    const std::string Name = Path.substr(Folder.size());
+    try {
+        CheckEntryName(Name);
+        CheckNoLinks(Folder, Name);
+    } catch (const EArchiveError&) {
+        return false;
+    }
+    const auto Last = std::find_if(Name.rbegin(), Name.rend(), [](char C) { return C == '\\' || C == '/'; });
+    return !IsLink(Path) && (!Scratch || IsScratchName(std::string(Last.base(), Name.end()), Scratch));
 }

@@ -12,3 +12,8 @@
 // Refuses, before anything is written, an entry name Name whose folders below Folder pass through a
 // symbolic link or a junction, which could lead the write anywhere.
 void CheckNoLinks(const std::string& Folder, const std::string& Name);
+
+// Whether Path, as read back from a run's journal, names something that a run in Folder makes itself:
+// inside Folder, under a name the archive rules accept, reached through real folders only and no link
+// itself. With Scratch ("tmp", "bak"), its own name must also be one of the run's ~qvN.<Scratch>.
+bool IsRunPath(const std::string& Folder, const std::string& Path, const char* Scratch = nullptr);

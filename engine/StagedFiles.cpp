@@ -11,13 +11,12 @@
 
 namespace {
 
-const char JournalName[] = "~qvsetup.journal";
-
 // Journal lines, each written before the step it allows to undo:
 //   new <TAB> target              a file created under its own name
 //   tmp <TAB> staged              a file created under a temporary name
 //   bak <TAB> backup <TAB> target an earlier file about to be moved to its backup
 //   dir <TAB> folder              a folder about to be made
+//   end                           the run was kept: nothing above may be undone any more
 std::vector<std::vector<std::string>> ReadJournal(const std::string& Path) {
     std::vector<std::vector<std::string>> Lines;
     UniqueFile File(OpenFile(Path, "rb"));
@@ -36,6 +35,16 @@ std::vector<std::vector<std::string>> ReadJournal(const std::string& Path) {
         Lines.push_back(std::move(Fields));
     }
     return Lines;
+}
+
+bool IsEnd(const std::vector<std::string>& Fields) {
+    return Fields.size() == 1 && Fields[0] == "end";
+}
+
+// The journal goes; one that cannot go (another program holds it) is emptied, which leaves nothing to
+// undo. False when neither works.
+bool ClearJournal(const std::string& Path) {
+    return RemoveFileWhenFree(Path) || !FileExists(Path) || TruncateFile(Path);
 }
 
 std::string FolderOf(const std::string& Path) {
@@ -66,7 +75,9 @@ void TStagedFiles::Add(TFile File, const std::string& Line) {
 // With the lock held, or with no writer left.
 void TStagedFiles::Note(const std::string& Line) {
     if (!Journal_) {
-        Journal_.reset(OpenFile(JournalPath_, "ab"));
+        // An earlier journal is the next run's to read (RecoverFiles), never to be written over.
+        Journal_.reset(CreateNewFile(JournalPath_));
+        Journaled_ = static_cast<bool>(Journal_);
         if (!Journal_)
             throw EArchiveError(FileErrorMessage("Cannot create file", JournalPath_));
     }
@@ -149,29 +160,42 @@ void TStagedFiles::Finish() {
 
 void TStagedFiles::Commit() {
     Finish();
+    // Every move is named in the journal, and the journal is on the disk, before the first move: a power
+    // cut may otherwise keep a move and lose its line.
+    std::vector<std::pair<TFile*, std::string>> Moves;
     for (TFile& File : Files_) {
         if (File.Placed)
             continue;
-        const std::string Backup = FreeName(File.Target, "bak");
-        Note("bak\t" + Backup + "\t" + File.Target);
-        if (MoveToFreeName(File.Target, Backup))
-            File.Backup = Backup;
-        else if (FileExists(File.Target))
-            throw EArchiveError(FileErrorMessage("Cannot create file", File.Target));
-        if (!MoveToFreeName(File.Staged, File.Target))
-            throw EArchiveError(FileErrorMessage("Cannot create file", File.Target));
-        File.Placed = true;
+        Moves.emplace_back(&File, FreeName(File.Target, "bak"));
+        Note("bak\t" + Moves.back().second + "\t" + File.Target);
+    }
+    if (!Moves.empty() && !FlushToDisk(Journal_.get()))
+        throw EArchiveError(FileErrorMessage("Cannot write file", JournalPath_));
+    for (auto& [File, Backup] : Moves) {
+        if (MoveToFreeName(File->Target, Backup))
+            File->Backup = Backup;
+        else if (FileExists(File->Target))
+            throw EArchiveError(FileErrorMessage("Cannot create file", File->Target));
+        if (!MoveToFreeName(File->Staged, File->Target))
+            throw EArchiveError(FileErrorMessage("Cannot create file", File->Target));
+        File->Placed = true;
     }
 }
 
 void TStagedFiles::Keep() {
-    // The journal goes first: once it is gone, a backup is no earlier file to put back.
-    Journal_.reset();
-    RemoveFile(JournalPath_);
+    // Once the end is in the journal, no later run undoes this one, whatever is left of the journal. A
+    // flush that fails leaves it to the system's cache, as before: the files are all in place already.
+    if (Journal_) {
+        Note("end");
+        FlushToDisk(Journal_.get());
+        Journal_.reset();
+    }
+    Kept_ = true;
     for (const TFile& File : Files_)
         if (!File.Backup.empty())
             RemoveFile(File.Backup);
-    Kept_ = true;
+    if (Journaled_)
+        ClearJournal(JournalPath_);
 }
 
 void TStagedFiles::RollBack() noexcept {
@@ -191,23 +215,54 @@ void TStagedFiles::RollBack() noexcept {
     }
     Journal_.reset();
     // An earlier file that could not be put back stays named there, for the next run.
-    if (Restored)
-        RemoveFile(JournalPath_);
+    if (Restored && Journaled_)
+        ClearJournal(JournalPath_);
 }
 
-void RecoverFiles(const std::string& Folder) {
+bool HoldsUnfinishedRun(const std::string& Folder) {
+    const auto Lines = ReadJournal(Folder + JournalName);
+    return !Lines.empty() && std::none_of(Lines.begin(), Lines.end(), IsEnd);
+}
+
+std::vector<std::string> RecoverFiles(const std::string& Folder) {
     const std::string Journal = Folder + JournalName;
     const auto Lines = ReadJournal(Journal);
+    const bool Ended = std::any_of(Lines.begin(), Lines.end(), IsEnd);
+    std::vector<std::string> Ignored;
     for (auto Line = Lines.rbegin(); Line != Lines.rend(); ++Line) {
         const auto& Fields = *Line;
-        if (Fields.size() == 3 && Fields[0] == "bak") {
+        const std::string Kind = Fields.empty() ? std::string() : Fields[0];
+        if (IsEnd(Fields))
+            continue;
+        // Only what a run in this very folder writes is acted on: anyone who could write the journal
+        // could otherwise have files anywhere moved or deleted.
+        const bool Own =
+            (Fields.size() == 3 && Kind == "bak" && IsRunPath(Folder, Fields[1], "bak") &&
+             IsRunPath(Folder, Fields[2])) ||
+            (Fields.size() == 2 && Kind == "tmp" && IsRunPath(Folder, Fields[1], "tmp")) ||
+            (Fields.size() == 2 && (Kind == "new" || Kind == "dir") && IsRunPath(Folder, Fields[1]));
+        if (!Own) {
+            std::string Text;
+            for (const std::string& Field : Fields)
+                Text += (Text.empty() ? "" : " ") + Field;
+            Ignored.push_back(Text);
+            continue;
+        }
+        // A kept run's earlier files are no longer wanted: only its backups go.
+        if (Ended) {
+            if (Kind == "bak")
+                RemoveFile(Fields[1]);
+        } else if (Kind == "bak") {
             if (FileExists(Fields[1]) && !ReplaceWith(Fields[1], Fields[2]))
                 throw EArchiveError(FileErrorMessage("Cannot restore file", Fields[2]));
-        } else if (Fields.size() == 2 && (Fields[0] == "new" || Fields[0] == "tmp")) {
-            RemoveFile(Fields[1]);
-        } else if (Fields.size() == 2 && Fields[0] == "dir") {
+        } else if (Kind == "dir") {
             RemoveEmptyFolder(Fields[1]);
+        } else {
+            RemoveFile(Fields[1]);
         }
     }
-    RemoveFile(Journal);
+    if (!ClearJournal(Journal))
+        throw EArchiveError(FileErrorMessage("Cannot delete file", Journal) +
+                            " Setup cannot go on while the journal of an earlier run is there.");
+    return Ignored;
 }

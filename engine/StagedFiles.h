@@ -36,7 +36,7 @@ class TStagedFiles {
     // Every file handed to the pool is whole; throws the first failure in the order they were handed over.
     void Finish();
     void Commit();
-    // The run succeeded: the backups go.
+    // The run succeeded: it is marked so in the journal, on the disk, before the backups and the journal go.
     void Keep();
 
   private:
@@ -57,6 +57,7 @@ class TStagedFiles {
     // The journal, the list and the names, which the writers share.
     std::mutex Mutex_;
     UniqueFile Journal_;
+    bool Journaled_ = false; // the journal is this run's own
     std::vector<TFile> Files_;
     unsigned NextName_ = 0;
     UniqueFile Current_;
@@ -64,6 +65,15 @@ class TStagedFiles {
     std::unique_ptr<TWriterPool> Writers_;
 };
 
+// The name of a run's journal in its folder.
+inline constexpr char JournalName[] = "~qvsetup.journal";
+
+// Whether Folder (ending with the delimiter) holds the journal of a run that may still be undone.
+bool HoldsUnfinishedRun(const std::string& Folder);
+
 // Undoes what a run cut short left in Folder (ending with the delimiter), by its journal: the earlier
-// files back from their backups, the new ones removed. Nothing to do without a journal.
-void RecoverFiles(const std::string& Folder);
+// files back from their backups, the new ones removed; of a run that was kept, only its backups go.
+// Nothing to do without a journal. A line that names anything but what a run in Folder makes (a path
+// outside it or through a link, a backup not named as the run names them) is left alone and returned.
+// The journal is gone afterwards; an error when it cannot be cleared.
+std::vector<std::string> RecoverFiles(const std::string& Folder);

@@ -85,6 +85,19 @@ std::function<void()> SaveFileAssociation(const std::string& Extension, TInstall
 std::function<void()> SaveBrowserStartPage();
 std::function<void()> SaveUninstallEntry(const std::string& KeyName, TInstallScope Scope);
 
+// The program folder of an installation for all users: its owner the administrators, only the system and
+// administrators may change it and what it holds, users may read and run; nothing inherited from the
+// folder above, where every user may be allowed to write. Raises a message when the drive keeps no
+// access lists or the folder's cannot be set.
+void ProtectFolderForAllUsers(const std::string& Folder);
+
+// The folder's owner and access list as they are now: calling the result puts them back.
+std::function<void()> SaveFolderAccess(const std::string& Folder);
+
+// Whether only the system, the administrators and TrustedInstaller may change the folder: its owner is
+// one of them and no other is allowed any right to change it or what it holds.
+bool OnlyAdministratorsChange(const std::string& Folder);
+
 // Opens a file, program or web address through the shell; a target that cannot be opened is ignored.
 void ShellOpen(const std::string& Target);
 

@@ -116,4 +116,75 @@ TEST_F(StagedFilesTest, ARunCutShortIsUndoneByTheNext) {
     EXPECT_EQ(PathsBelow(Target).size(), 3u);
 }
 
+// A kept run whose journal stayed behind (its deletion failed) is never undone: only its backups go.
+TEST_F(StagedFilesTest, AKeptRunsJournalOnlyLosesItsBackups) {
+    const std::string Folder = Target.string() + "/";
+    {
+        TStagedFiles Files(Folder);
+        ASSERT_EQ(Run(Files), "");
+        Files.Keep();
+    }
+    ASSERT_FALSE(HoldsUnfinishedRun(Folder));
+    WriteFile(Target / "~qv7.bak", "earlier a");
+    WriteFile(Target / JournalName, "new\t" + Folder + "new.txt\nnew\t" + Folder + "c.txt\nbak\t" + Folder +
+                                        "~qv7.bak\t" + Folder + "a.txt\nend\n");
+    EXPECT_FALSE(HoldsUnfinishedRun(Folder));
+    EXPECT_TRUE(RecoverFiles(Folder).empty());
+    EXPECT_EQ(FilesBelow(Target), After) << "no backup, no journal, every new file kept";
+}
+
+// Whoever could write the journal must not steer the recovery: a line that names anything but what a
+// run in the folder makes is left alone and reported, while the run's own lines are still followed.
+TEST_F(StagedFilesTest, AJournalMovesAndDeletesOnlyTheRunsOwnFiles) {
+    const std::string Folder = Target.string() + "/";
+    const fs::path Outside = Box.Path() / "outside";
+    fs::create_directories(Outside / "deep");
+    WriteFile(Outside / "victim.txt", "someone's");
+    WriteFile(Outside / "deep" / "held.txt", "someone's");
+    WriteFile(Outside / "~qv1.bak", "planted");
+    fs::create_directory_symlink(Outside / "deep", Target / "linked");
+    WriteFile(Target / "~qv2.bak", "earlier mine");
+    WriteFile(Target / "~qv3.tmp", "left by the run");
+    const std::vector<std::string> Planted = {
+        "new\t" + (Outside / "victim.txt").string(),
+        "new\t" + Folder + "../outside/victim.txt",
+        "new\t" + Folder + "linked/held.txt",
+        "dir\t" + Folder + "linked",
+        "tmp\t" + Folder + "mine.txt",
+        "bak\t" + (Outside / "~qv1.bak").string() + "\t" + Folder + "a.txt",
+        "bak\t" + Folder + "mine.txt\t" + Folder + "b.txt",
+        "bak\t" + Folder + "~qv2.bak\t" + (Outside / "victim.txt").string(),
+        "bak\t" + Folder + "~qv2.bak",
+        "del\t" + Folder + "a.txt",
+    };
+    std::string Journal = "tmp\t" + Folder + "~qv3.tmp\n";
+    for (const std::string& Line : Planted)
+        Journal += Line + "\n";
+    WriteFile(Target / JournalName, Journal);
+    const auto OutsideBefore = FilesBelow(Outside);
+
+    const std::vector<std::string> Ignored = RecoverFiles(Folder);
+
+    EXPECT_EQ(Ignored.size(), Planted.size());
+    FileMap Expected = Before;
+    Expected["~qv2.bak"] = "earlier mine";
+    EXPECT_EQ(FilesBelow(Target), Expected) << "only the run's own temporary file went";
+    EXPECT_EQ(FilesBelow(Outside), OutsideBefore);
+    EXPECT_TRUE(fs::is_symlink(Target / "linked"));
+}
+
+// A journal is written afresh by each run: one that is there already is the next run's to read, never
+// grown or written over.
+TEST_F(StagedFilesTest, ARunNeverWritesOverAnEarlierJournal) {
+    const std::string Folder = Target.string() + "/";
+    WriteFile(Target / JournalName, "new\t" + Folder + "new.txt\n");
+    {
+        TStagedFiles Files(Folder);
+        EXPECT_NE(Run(Files).find(JournalName), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(Target / JournalName), "new\t" + Folder + "new.txt\n");
+    fs::remove(Target / JournalName);
+    EXPECT_EQ(FilesBelow(Target), Before);
+}
+
 } // namespace

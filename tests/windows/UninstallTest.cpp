@@ -127,6 +127,25 @@ TEST_F(UninstallTest, LeavesTheLinksEntryAndFileTypeThatAreNotItsOwn) {
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command"));
 }
 
+// Another program's list in a folder the user let setup install into names that program's files, not
+// Quorvel's: the uninstaller must not take them for the product's.
+TEST_F(UninstallTest, AnotherProgramsListInTheFolderIsNotTakenForTheProducts) {
+    CreateDirectoryW(Wide(temp.Path() + "\\Program Files").c_str(), nullptr);
+    CreateDirectoryW(Wide(temp.Path() + "\\Program Files\\Braxhollow").c_str(), nullptr);
+    CreateDirectoryW(Wide(ProgramFolder).c_str(), nullptr);
+    WriteFile(program + "Uninstaller.lst", "other.exe\r\nother.dat\r\n");
+    WriteFile(program + "other.exe", "other program");
+    WriteFile(program + "other.dat", "other data");
+    FolderWithOtherFilesAccepted = program;
+    RunInstallation();
+
+    EXPECT_THAT(UninstallCompletely(), testing::ElementsAre(program.substr(0, program.size() - 1) +
+                                                            ": it holds files that setup did not install"));
+    EXPECT_EQ(ReadFile(program + "other.exe"), "other program");
+    EXPECT_EQ(ReadFile(program + "other.dat"), "other data");
+    EXPECT_FALSE(Exists(program + "Quorvel.exe"));
+}
+
 // A product file that cannot be removed (in use, or refused) keeps the entry, the links, the log, the list
 // and the uninstaller, so that running it again finishes the job.
 TEST_F(UninstallTest, AFileThatStaysKeepsEveryWayToRemoveItAndASecondRunFinishes) {
