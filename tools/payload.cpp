@@ -33,7 +33,9 @@ constexpr const char* Usage = R"(Usage:
       in name order. Names are stored relative to DIR (default: the current folder) with "\"
       between folders. LEVEL is the zlib compression level, 0 to 9 (default 9). The same files
       always give the same archive. Names that extraction would refuse are refused here, and
-      so are names outside ASCII.
+      so are names outside ASCII. Only real files and folders are packed: a symbolic link
+      (on Windows any reparse point), a pipe or a device, named or found below a folder, is
+      refused, each one named.
   payload list ARCHIVE
       Prints the size and name of every entry and checks every entry's data.
   payload extract ARCHIVE DIR
@@ -46,7 +48,8 @@ constexpr const char* Usage = R"(Usage:
   payload dist [--programs DIR] [--sign PFX [--password-file FILE] [--timestamp URL]]
                PRODUCT_DIR LICENSE OUT_DIR
       Makes a whole distribution in OUT_DIR (made when missing): Setup.dat with every file
-      below PRODUCT_DIR, which must hold Quorvel.exe at its top (sub-folders are fine);
+      below PRODUCT_DIR, which must hold Quorvel.exe at its top (sub-folders are fine) and,
+      as for create, only real files and folders (PRODUCT_DIR itself may be a link);
       Uninstaller.dat with Uninstaller.exe and the list of those files; setup.exe; and
       LICENSE as license.txt. setup.exe and Uninstaller.exe come from DIR (default: the
       folder of this program). OUT_DIR must not hold a distribution already, and a failure

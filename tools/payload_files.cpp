@@ -53,6 +53,68 @@ std::string StoredName(const std::string& Argument) {
     return Name;
 }
 
+// The names refused wherever they come from: those that extraction would refuse, and those outside ASCII.
+void CheckName(const std::string& Name) {
+    CheckAscii(Name);
+    CheckEntryName(Name);
+}
+
+enum class EntryKind { Missing, File, Folder, Link, Other };
+
+// Never through a link; on Windows the library's status sees no reparse point, so the native checks go
+// first.
+EntryKind KindOf(const fs::path& Path) {
+    const std::string Text = TextOf(Path);
+    if (IsLink(Text))
+        return EntryKind::Link;
+    if (IsFolder(Text))
+        return EntryKind::Folder;
+    switch (fs::symlink_status(Path).type()) {
+    case fs::file_type::regular:
+        return EntryKind::File;
+    case fs::file_type::not_found:
+        return EntryKind::Missing;
+    default:
+        return EntryKind::Other;
+    }
+}
+
+// Neither a regular file nor a real folder.
+bool IsForeign(EntryKind Kind) {
+    return Kind == EntryKind::Link || Kind == EntryKind::Other;
+}
+
+struct Reached {
+    fs::path Path;
+    EntryKind Kind;
+};
+
+// Goes from Base to what Argument names through real folders only, and stops at anything else, a link
+// or a pipe, so that "bin/app.exe" and "bin/" are never read through a link named bin. Base itself is
+// the caller's, a link or not: its name is not stored.
+Reached Reach(const fs::path& Base, const std::string& Argument) {
+    Reached At{Base, fs::is_directory(Base) ? EntryKind::Folder : EntryKind::Missing};
+    for (const fs::path& Part : PathOf(Argument)) {
+        if (Part.empty() || Part == ".")
+            continue;
+        if (At.Kind != EntryKind::Folder)
+            return {At.Path, EntryKind::Missing};
+        At.Path /= Part;
+        At.Kind = KindOf(At.Path);
+        if (IsForeign(At.Kind))
+            break;
+    }
+    return At;
+}
+
+// The archive would hold a link's target under a name of this folder (a file from anywhere, say a
+// vendor's private key), and a pipe or a device has no file's bytes to pack.
+std::string Refusal(const fs::path& Path, EntryKind Kind) {
+    return "  \"" + TextOf(Path.lexically_normal()) + "\" " +
+           (Kind == EntryKind::Link ? "is a link to another place"
+                                    : "is not a regular file (a pipe, a device or a socket)");
+}
+
 void AddFile(PayloadWriter& Writer, const PayloadFile& File) {
     const std::string SourcePath = TextOf(File.Source);
     const std::uintmax_t Size = fs::file_size(File.Source);
@@ -73,21 +135,46 @@ void AddFile(PayloadWriter& Writer, const PayloadFile& File) {
 
 std::vector<PayloadFile> CollectFiles(const fs::path& Base, const std::vector<std::string>& Arguments) {
     std::vector<PayloadFile> Files;
+    std::vector<std::string> Refused;
     for (const std::string& Argument : Arguments) {
+        const std::string Name = StoredName(Argument);
+        // The name first: "aux" is a device on Windows.
+        if (!Name.empty())
+            CheckName(Name);
         const fs::path Source = Base / PathOf(Argument);
-        if (!fs::is_directory(Source)) {
-            Files.push_back({StoredName(Argument), Source});
+        const auto [Path, Kind] = Reach(Base, Argument);
+        if (IsForeign(Kind)) {
+            Refused.push_back(Refusal(Path, Kind));
+            continue;
+        }
+        if (Kind != EntryKind::Folder) {
+            Files.push_back({Name, Source});
             continue;
         }
         std::vector<PayloadFile> Below;
-        for (const fs::directory_entry& Item : fs::recursive_directory_iterator(Source))
-            if (Item.is_regular_file())
+        for (fs::recursive_directory_iterator Item(Source), End; Item != End; ++Item) {
+            const EntryKind ItemKind = KindOf(Item->path());
+            if (ItemKind == EntryKind::File) {
                 Below.push_back(
-                    {StoredName(Argument + "/" + GenericTextOf(Item.path().lexically_relative(Source))),
-                     Item.path()});
+                    {StoredName(Argument + "/" + GenericTextOf(Item->path().lexically_relative(Source))),
+                     Item->path()});
+            } else if (IsForeign(ItemKind)) {
+                Refused.push_back(Refusal(Item->path(), ItemKind));
+                Item.disable_recursion_pending();
+            }
+        }
         std::sort(Below.begin(), Below.end(),
                   [](const PayloadFile& A, const PayloadFile& B) { return A.Name < B.Name; });
         Files.insert(Files.end(), Below.begin(), Below.end());
+    }
+    if (!Refused.empty()) {
+        std::sort(Refused.begin(), Refused.end());
+        std::string Message = "Refused entries below \"" + TextOf(Base) +
+                              "\" that are not real files or folders; replace each by the real file or "
+                              "folder, or remove it:";
+        for (const std::string& Line : Refused)
+            Message += "\n" + Line;
+        throw EArchiveError(Message);
     }
     return Files;
 }
@@ -97,8 +184,7 @@ void CheckFiles(const std::vector<PayloadFile>& Files) {
         throw EArchiveError("Too many files for one archive");
     std::set<std::string> Names;
     for (const PayloadFile& File : Files) {
-        CheckAscii(File.Name);
-        CheckEntryName(File.Name);
+        CheckName(File.Name);
         CheckNotTaken(Names, File.Name);
     }
 }

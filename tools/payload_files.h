@@ -12,7 +12,8 @@ struct PayloadFile {
 };
 
 // The files that Arguments name relative to Base; an argument that is a folder adds every file below it,
-// in name order.
+// in name order. Refuses, naming each, every entry that an argument names or that lies below one and is
+// neither a regular file nor a real folder: a link (any reparse point on Windows), a pipe, a device.
 std::vector<PayloadFile> CollectFiles(const std::filesystem::path& Base,
                                       const std::vector<std::string>& Arguments);
 

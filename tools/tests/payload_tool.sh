@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the payload tool from the outside: help and usage errors, create/list/extract, determinism,
-# the refusal of names that extraction would refuse, and whole distributions made by dist.
+# the refusal of names that extraction would refuse and of links and pipes, and whole distributions made
+# by dist.
 # Usage: payload_tool.sh WORKDIR PAYLOAD-COMMAND...   (the command may start with an emulator)
 set -euo pipefail
 work=$1
@@ -157,6 +158,39 @@ refused 'lies inside the product folder' --programs kit product license.txt prod
 refused 'setup.exe" is missing; --programs names' --programs nokit product license.txt fresh
 # Without --programs, the programs are looked for beside the payload program itself.
 refused 'setup.exe" is missing; --programs names' product license.txt fresh
+# A link in the product would pack another place's bytes (a vendor's key) under the product's names, and a
+# pipe has none: every one is named, with its reason.
+mkdir -p linked/docs private
+cp product/Quorvel.exe linked/
+printf 'private key\n' >private/vendor.key
+ln -s ../../private/vendor.key linked/docs/vendor.key
+ln -s ../private linked/extras
+mkfifo linked/pipe
+sep='[/\]' # Windows writes "\" between folders
+reasons=("\"linked${sep}extras\" is a link to another place")
+cases=('.|extras' 'extras/|extras' 'extras/vendor.key|extras')
+# Wine 8 shows a Windows program a Unix link to a file as that file, and no pipe at all.
+if [ ${#payload[@]} -eq 1 ]; then
+  reasons+=("\"linked${sep}docs${sep}vendor.key\" is a link to another place"
+    "\"linked${sep}pipe\" is not a regular file")
+  cases+=("docs/vendor.key|docs${sep}vendor.key" 'pipe|pipe')
+fi
+refused 'Refused entries below "linked" that are not real files or folders' --programs kit linked license.txt fresh
+for line in "${reasons[@]}"; do
+  grep -q "$line" err.txt || fail "dist does not say: $line"
+done
+# create packs from the same collection: a folder argument, what an argument names, and the folders it
+# goes through.
+for case in "${cases[@]}"; do
+  argument=${case%%|*} entry=${case#*|}
+  expect 1 create linked.dat -C linked "$argument"
+  grep -q "\"linked${sep}$entry\" is" err.txt || fail "create -C linked $argument does not name $entry"
+  [ ! -e linked.dat ] || fail "an archive was written although $argument holds a link or a pipe"
+done
+# The product folder itself may be a link: only what lies below it is packed by name.
+ln -s product product-link
+expect 0 dist --programs kit product-link license.txt dist-link
+cmp -s dist/Setup.dat dist-link/Setup.dat || fail "a linked product folder gave another Setup.dat"
 # Signing goes through osslsigncode, which the Windows build does not run (payload_sign.sh signs).
 : >vendor.pfx
 printf 'secret\n' >password.txt
