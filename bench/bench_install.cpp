@@ -55,6 +55,8 @@ void MakeArchive(const fs::path& archive, int mebibytes) {
 double SecondsOfRun(TFrameMain& frame, const fs::path& program) {
     std::error_code ignored;
     fs::remove_all(program, ignored);
+    // One installation at a time: the last run's entry would refuse this run's folder.
+    RemoveUninstallEntry(ProductName, InstallScope);
     ProgramFolder = TextOf(program) + "\\";
     frame.Pages[frame.PageIndex]->Hide();
     frame.PageIndex = 6;

@@ -1,5 +1,6 @@
 #include "InstallRunFixture.h"
 #include "KernelHandle.h"
+#include "TextFiles.h"
 #include "StagedFiles.h"
 
 #include <aclapi.h>
@@ -118,21 +119,22 @@ TEST_F(ElevatedRunTest, AnAllUsersRunFollowsNoJournalOfAFolderOthersMayChange) {
     EXPECT_TRUE(Exists(Journal()));
 }
 
-// The journal's deletion after a first installation fails (a scanner holds it): the next run must not
-// take the whole product for a run to undo.
+// The journal's deletion after a first installation fails (a scanner holds it, sharing all but its
+// deletion): the next run must not take the whole product for a run to undo.
 TEST_F(ElevatedRunTest, AKeptRunsJournalThatStayedUndoesNothing) {
-    UniqueKernelHandle held;
+    UniqueFileHandle held;
     OnInstallProgress = [&](std::int64_t, std::int64_t, const std::string& status) {
         if (status == "Writing setup.log" && !held)
-            held.reset(CreateFileW(Wide(Journal()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
+            held.reset(CreateFileW(Wide(Journal()).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
     };
     ASSERT_EQ(ErrorOf(RunInstallation), "<no error>");
     OnInstallProgress = nullptr;
     ASSERT_TRUE(held);
     held.reset();
     const std::string program = ProgramFolder;
-    ASSERT_THAT(ReadFile(Journal()), testing::EndsWith("\nend\n"));
+    ASSERT_TRUE(Exists(Journal()));
+    EXPECT_EQ(ReadFile(Journal()), "") << "what could not be deleted is emptied";
     const auto installed = ProductFiles(program);
 
     EXPECT_EQ(ErrorOf(RunInstallation), "<no error>");
