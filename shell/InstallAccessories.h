@@ -89,8 +89,9 @@ std::function<void()> SaveUninstallEntry(const std::string& KeyName, TInstallSco
 void ShellOpen(const std::string& Target);
 
 // The product's entry among the installed programs ("Apps & features"), under
-// Software\Microsoft\Windows\CurrentVersion\Uninstall\<KeyName> of HKEY_LOCAL_MACHINE for all users (in the
-// registry view of the program's own bitness) or of HKEY_CURRENT_USER for the user alone.
+// Software\Microsoft\Windows\CurrentVersion\Uninstall\<KeyName> of HKEY_LOCAL_MACHINE for all users or of
+// HKEY_CURRENT_USER for the user alone. Like the file type, it is in the 64-bit registry view from the
+// 32-bit program too, so that both programs find the same entry.
 struct TUninstallEntry {
     std::string DisplayName;
     std::string Publisher;
