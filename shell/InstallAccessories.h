@@ -42,6 +42,9 @@ enum TShellFolderKind {
 std::string GetShellFolder(TShellFolderKind Kind);
 std::string GetProfilesRoot();
 std::string GetProgramFilesDir();
+// The 64-bit Program Files and Common Files folders of 64-bit Windows, ending with "\\", which a 32-bit
+// program's own lookups give as the x86 ones; those the system does not record are left out.
+std::vector<std::string> GetNativeProgramFilesDirs();
 std::string GetCurrentUserName();
 bool IsAdministrator();
 // The machine's shared application data (ProgramData), ending with "\\".
