@@ -6,8 +6,10 @@
 #include "Product.h"
 #include "SetupLogFile.h"
 #include "Text.h"
+#include "TextFiles.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 #include <vector>
@@ -40,7 +42,114 @@ std::vector<std::string> SharedFolders() {
           &FOLDERID_LocalAppData, &FOLDERID_RoamingAppData, &FOLDERID_StartMenu, &FOLDERID_Programs,
           &FOLDERID_CommonPrograms, &FOLDERID_PublicDesktop})
         folders.push_back(KnownFolderPath(*id));
+    for (const std::string& folder : GetNativeProgramFilesDirs())
+        folders.push_back(folder);
     return folders;
+}
+
+// The text of a call that tells the size it needs, with the NUL, when given no buffer; empty on failure.
+template <typename Call> std::wstring SizedText(Call call) {
+    const DWORD size = call(nullptr, 0);
+    std::wstring text(size, L'\0');
+    const DWORD length = size == 0 ? 0 : call(text.data(), size);
+    text.resize(length < size ? length : 0);
+    return text;
+}
+
+// A path that exists with its short (8.3) names in full; empty when the system cannot tell.
+std::string LongPath(const std::wstring& path) {
+    return Narrow(
+        SizedText([&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(path.c_str(), buffer, size); }));
+}
+
+// Where a path that exists leads through symbolic links, junctions and substituted or mapped drives, as an
+// ordinary path; empty when the system cannot tell.
+std::string FinalPath(const std::wstring& path) {
+    const UniqueFileHandle file(CreateFileW(path.c_str(), 0,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file)
+        return {};
+    const std::wstring final = SizedText([&](wchar_t* buffer, DWORD size) {
+        return GetFinalPathNameByHandleW(file.get(), buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
+    if (final.starts_with(L"\\\\?\\UNC\\"))
+        return Narrow(L"\\\\" + final.substr(8));
+    return Narrow(final.starts_with(L"\\\\?\\") ? final.substr(4) : final);
+}
+
+// The folder (ending with "\\") with its deepest part that exists as Resolve gives it, and the rest as it
+// is; empty when Resolve gives nothing for any part.
+std::string ResolvedFolder(const std::string& Folder, std::string (*Resolve)(const std::wstring&)) {
+    const std::size_t root = RootLength(Folder);
+    for (std::size_t end = Folder.size(); root != std::string::npos && end >= root;
+         end = Folder.rfind('\\', end - 2) + 1)
+        if (const std::string resolved = Resolve(Wide(Folder.substr(0, end))); !resolved.empty())
+            return WithSeparator(resolved) + Folder.substr(end);
+    return {};
+}
+
+// The folder's other names (each ending with "\\"), where they differ from its own: its long form and its
+// final path.
+std::vector<std::string> OtherNames(const std::string& Folder) {
+    std::vector<std::string> names;
+    for (const auto resolve : {LongPath, FinalPath})
+        if (const std::string name = ResolvedFolder(Folder, resolve);
+            !name.empty() && !SameText(name, Folder) &&
+            std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); }))
+            names.push_back(name);
+    return names;
+}
+
+// The folders a destination must not be, each under all its names.
+struct TRefusedFolders {
+    std::vector<std::string> Windows;
+    std::vector<std::string> Shared;
+};
+
+void AddWithOtherNames(std::vector<std::string>& Folders, const std::string& Folder) {
+    Folders.push_back(Folder);
+    for (const std::string& name : OtherNames(Folder))
+        Folders.push_back(name);
+}
+
+TRefusedFolders RefusedFolders() {
+    TRefusedFolders refused;
+    AddWithOtherNames(refused.Windows, WithSeparator(GetShellFolder(sfWindows)));
+    for (const std::string& shared : SharedFolders())
+        if (!shared.empty())
+            AddWithOtherNames(refused.Shared, WithSeparator(shared));
+    return refused;
+}
+
+// Why the folder, under the name Name, is no destination, or nothing.
+const char* SystemFolderReason(const std::string& Name, const TRefusedFolders& Refused) {
+    if (std::any_of(Refused.Windows.begin(), Refused.Windows.end(),
+                    [&](const std::string& windows) { return StartsWithText(Name, windows); }))
+        return "it is the Windows folder or a folder inside it.";
+    if (RootLength(Name) == Name.size())
+        return "it is the root of a drive or share.";
+    if (std::any_of(Refused.Shared.begin(), Refused.Shared.end(),
+                    [&](const std::string& shared) { return SameText(Name, shared); }))
+        return "it is a folder of the system that holds other programs' or users' files.";
+    return nullptr;
+}
+
+// Raises when the folder (canonical), by its own name or another, is the Windows folder or one inside it,
+// a root, or a shared folder of the system. Its own name goes first: a share's root is refused without a
+// look at the network.
+void RefuseSystemFolder(const std::string& Folder) {
+    const TRefusedFolders refused = RefusedFolders();
+    const auto refuse = [&](const std::string& name) {
+        if (const char* reason = SystemFolderReason(name, refused))
+            throw std::runtime_error("Setup cannot install into \"" + Folder + "\"" +
+                                     (name == Folder ? "" : " (which is \"" + name + "\")") + ": " + reason +
+                                     " Please choose a folder of its own, such as \"" +
+                                     DefaultProgramFolder() + "\".");
+    };
+    refuse(Folder);
+    for (const std::string& name : OtherNames(Folder))
+        refuse(name);
 }
 
 } // namespace
@@ -56,12 +165,10 @@ bool HoldsInstallation(const std::string& Folder) {
 
 std::string FullFolderPath(const std::string& Folder) {
     const std::wstring path = Wide(WithBackslashes(Folder));
-    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
+    const std::wstring wide = SizedText(
+        [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(path.c_str(), size, buffer, nullptr); });
+    if (wide.empty())
         return WithSeparator(WithBackslashes(Folder));
-    std::wstring wide(size, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), size, wide.data(), nullptr);
-    wide.resize(length < size ? length : 0);
     std::string full = Narrow(wide);
     if (HasDrive(full))
         full[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(full[0])));
@@ -70,6 +177,13 @@ std::string FullFolderPath(const std::string& Folder) {
 
 std::string CanonicalFolder(const std::string& Folder) {
     const std::string path = WithBackslashes(Folder);
+    // These forms hand the rest of the path to the system unchecked.
+    for (const char* prefix : {"\\\\?\\", "\\\\.\\", "\\??\\"})
+        if (path.starts_with(prefix))
+            throw std::runtime_error("The destination folder \"" + Folder + "\" begins with \"" + prefix +
+                                     "\", a form of path meant for programs. Please enter an ordinary path, "
+                                     "beginning with a drive (such as C:\\) or a network share (such as "
+                                     "\\\\server\\share\\).");
     const std::size_t root = RootLength(path);
     if (root == std::string::npos)
         throw std::runtime_error("The destination folder \"" + Folder +
@@ -109,20 +223,7 @@ std::string CheckedDestination(const std::string& Folder) {
         throw std::runtime_error("The destination folder is empty. Please choose the folder to install " +
                                  std::string(Product::Name) + " into.");
     const std::string folder = CanonicalFolder(Folder);
-    const std::string suggestion =
-        " Please choose a folder of its own, such as \"" + DefaultProgramFolder() + "\".";
-    if (StartsWithText(folder, WithSeparator(GetShellFolder(sfWindows))))
-        throw std::runtime_error("Setup cannot install into \"" + folder +
-                                 "\": it is the Windows folder or a folder inside it." + suggestion);
-    if (RootLength(folder) == folder.size())
-        throw std::runtime_error("Setup cannot install into \"" + folder +
-                                 "\": it is the root of a drive or share." + suggestion);
-    for (const std::string& shared : SharedFolders())
-        if (!shared.empty() && SameText(folder, WithSeparator(shared)))
-            throw std::runtime_error("Setup cannot install into \"" + folder +
-                                     "\": it is a folder of the system that holds other programs' or users' "
-                                     "files." +
-                                     suggestion);
+    RefuseSystemFolder(folder);
     if (const std::optional<std::string> existing = FindExistingInstallation();
         existing && !SameText(*existing, folder))
         throw std::runtime_error(std::string(Product::Name) + " is already installed in " + *existing +

@@ -54,7 +54,8 @@ std::string StartMenuGroupProblem(const std::string& Name);
 std::string FullFolderPath(const std::string& Folder);
 
 // The destination folder as the installation uses and records it (FullFolderPath). Raises with the
-// reason for a folder that is no full path or holds a name that Windows would alter or refuse.
+// reason for a folder that is no full path, is written in a form for programs ("\\?\", "\\.\", "\??\"),
+// or holds a name that Windows would alter or refuse.
 std::string CanonicalFolder(const std::string& Folder);
 
 // The folder the installation proposes for its scope (without a final "\\").
@@ -66,7 +67,9 @@ std::optional<std::string> FindExistingInstallation();
 
 // The canonical destination; raises, saying why and what to do, for an empty or unusable folder, the
 // Windows folder or one inside it, a drive's or share's root, a shared folder of the system itself
-// (Program Files, the profiles, ...), and any folder but that of an existing installation.
+// (Program Files, the 64-bit one too, the profiles, ...), and any folder but that of an existing
+// installation. A folder is refused under any of its names: as typed, with its short (8.3) names in full,
+// and where it leads through links, junctions and substituted or mapped drives.
 std::string CheckedDestination(const std::string& Folder);
 
 // Whether the folder (ending with "\\") holds a setup log of the product that names it.

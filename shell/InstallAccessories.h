@@ -42,6 +42,9 @@ enum TShellFolderKind {
 std::string GetShellFolder(TShellFolderKind Kind);
 std::string GetProfilesRoot();
 std::string GetProgramFilesDir();
+// The 64-bit Program Files and Common Files folders of 64-bit Windows, ending with "\\", which a 32-bit
+// program's own lookups give as the x86 ones; those the system does not record are left out.
+std::vector<std::string> GetNativeProgramFilesDirs();
 std::string GetCurrentUserName();
 bool IsAdministrator();
 // The machine's shared application data (ProgramData), ending with "\\".
@@ -102,8 +105,9 @@ bool OnlyAdministratorsChange(const std::string& Folder);
 void ShellOpen(const std::string& Target);
 
 // The product's entry among the installed programs ("Apps & features"), under
-// Software\Microsoft\Windows\CurrentVersion\Uninstall\<KeyName> of HKEY_LOCAL_MACHINE for all users (in the
-// registry view of the program's own bitness) or of HKEY_CURRENT_USER for the user alone.
+// Software\Microsoft\Windows\CurrentVersion\Uninstall\<KeyName> of HKEY_LOCAL_MACHINE for all users or of
+// HKEY_CURRENT_USER for the user alone. Like the file type, it is in the 64-bit registry view from the
+// 32-bit program too, so that both programs find the same entry.
 struct TUninstallEntry {
     std::string DisplayName;
     std::string Publisher;

@@ -6,25 +6,26 @@
 #include <stdexcept>
 #include <vector>
 
-RegKey OpenKeyReadOnly(HKEY root, const std::string& path) {
+RegKey OpenKeyReadOnly(HKEY root, const std::string& path, REGSAM view) {
     RegKey key;
-    if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ | view, key.put()) != ERROR_SUCCESS)
         key.reset();
     return key;
 }
 
-RegKey OpenKeyForWriting(HKEY root, const std::string& path, bool create) {
+RegKey OpenKeyForWriting(HKEY root, const std::string& path, bool create, REGSAM view) {
     RegKey key;
-    LONG status = create ? RegCreateKeyExW(root, Wide(path).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                                           nullptr, key.put(), nullptr)
-                         : RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ | KEY_WRITE, key.put());
+    const REGSAM access = KEY_READ | KEY_WRITE | view;
+    LONG status =
+        create ? RegCreateKeyExW(root, Wide(path).c_str(), 0, nullptr, 0, access, nullptr, key.put(), nullptr)
+               : RegOpenKeyExW(root, Wide(path).c_str(), 0, access, key.put());
     if (status != ERROR_SUCCESS)
         key.reset();
     return key;
 }
 
-void CreateKey(HKEY root, const std::string& path) {
-    if (!OpenKeyForWriting(root, path, true))
+void CreateKey(HKEY root, const std::string& path, REGSAM view) {
+    if (!OpenKeyForWriting(root, path, true, view))
         throw std::runtime_error(Format("Failed to create key %s", path));
 }
 
@@ -44,7 +45,8 @@ void WriteDwordValue(const RegKey& key, const std::string& name, DWORD value) {
 
 namespace {
 
-TSavedKey SaveOpenKey(HKEY key) {
+// The view goes with every open, never taken for granted from the parent's handle.
+TSavedKey SaveOpenKey(HKEY key, REGSAM view) {
     TSavedKey saved;
     saved.Existed = true;
     DWORD longestName = 0, longestData = 0, keyName = 0;
@@ -69,42 +71,58 @@ TSavedKey SaveOpenKey(HKEY key) {
             break;
         name.resize(nameLength);
         RegKey sub;
-        if (RegOpenKeyExW(key, name.c_str(), 0, KEY_READ, sub.put()) == ERROR_SUCCESS)
-            saved.Keys.emplace_back(name, SaveOpenKey(sub.get()));
+        if (RegOpenKeyExW(key, name.c_str(), 0, KEY_READ | view, sub.put()) == ERROR_SUCCESS)
+            saved.Keys.emplace_back(name, SaveOpenKey(sub.get(), view));
     }
     return saved;
 }
 
-void RestoreOpenKey(HKEY key, const TSavedKey& saved, const std::string& path) {
+void RestoreOpenKey(HKEY key, const TSavedKey& saved, const std::string& path, REGSAM view) {
     for (const TSavedKey::TValue& value : saved.Values)
         if (RegSetValueExW(key, value.Name.c_str(), 0, value.Type, value.Data.data(),
                            static_cast<DWORD>(value.Data.size())) != ERROR_SUCCESS)
             throw std::runtime_error(Format("Failed to set data for '%s'", Narrow(value.Name)));
     for (const auto& [name, sub] : saved.Keys) {
         RegKey created;
-        if (RegCreateKeyExW(key, name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, created.put(),
-                            nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExW(key, name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE | view, nullptr,
+                            created.put(), nullptr) != ERROR_SUCCESS)
             throw std::runtime_error(Format("Failed to create key %s", path + "\\" + Narrow(name)));
-        RestoreOpenKey(created.get(), sub, path + "\\" + Narrow(name));
+        RestoreOpenKey(created.get(), sub, path + "\\" + Narrow(name), view);
     }
+}
+
+// The keys below first, each in the view, since RegDeleteTreeW takes none.
+void DeleteKeyTree(HKEY root, const std::wstring& path, REGSAM view) {
+    std::vector<std::wstring> names;
+    if (RegKey key; RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, key.put()) == ERROR_SUCCESS)
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[256];
+            DWORD length = 256;
+            if (RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            names.emplace_back(name, length);
+        }
+    for (const std::wstring& name : names)
+        DeleteKeyTree(root, path + L"\\" + name, view);
+    RegDeleteKeyExW(root, path.c_str(), view, 0);
 }
 
 } // namespace
 
-TSavedKey SaveKey(HKEY root, const std::string& path) {
-    const RegKey key = OpenKeyReadOnly(root, path);
-    return key ? SaveOpenKey(key.get()) : TSavedKey{};
+TSavedKey SaveKey(HKEY root, const std::string& path, REGSAM view) {
+    const RegKey key = OpenKeyReadOnly(root, path, view);
+    return key ? SaveOpenKey(key.get(), view) : TSavedKey{};
 }
 
-void RestoreKey(HKEY root, const std::string& path, const TSavedKey& saved) {
-    RegDeleteTreeW(root, Wide(path).c_str());
-    RegDeleteKeyW(root, Wide(path).c_str());
+void RestoreKey(HKEY root, const std::string& path, const TSavedKey& saved, REGSAM view) {
+    DeleteKeyTree(root, Wide(path), view);
     if (!saved.Existed)
         return;
-    const RegKey key = OpenKeyForWriting(root, path, true);
+    const RegKey key = OpenKeyForWriting(root, path, true, view);
     if (!key)
         throw std::runtime_error(Format("Failed to create key %s", path));
-    RestoreOpenKey(key.get(), saved, path);
+    RestoreOpenKey(key.get(), saved, path, view);
 }
 
 std::string ReadStringValue(const RegKey& key, const std::string& name) {

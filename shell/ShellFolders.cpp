@@ -81,6 +81,15 @@ std::string GetProgramFilesDir() {
     return GetShellFolder(sfProgramFiles);
 }
 
+std::vector<std::string> GetNativeProgramFilesDirs() {
+    const RegKey key = OpenKeyReadOnly(HKEY_LOCAL_MACHINE, MachineFoldersKey, KEY_WOW64_64KEY);
+    std::vector<std::string> folders;
+    for (const char* name : {"ProgramW6432Dir", "CommonW6432Dir"})
+        if (const std::string folder = ReadStringValue(key, name); !folder.empty())
+            folders.push_back(folder.back() == '\\' ? folder : folder + "\\");
+    return folders;
+}
+
 std::string KnownFolderPath(REFKNOWNFOLDERID Id) {
     wchar_t* known = nullptr;
     std::string folder;

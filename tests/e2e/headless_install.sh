@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A complete installation, run without any window in a fresh Wine prefix, checked from outside: the
 # files, setup.log byte for byte, the links through lnkinfo, the registry through reg.exe, the page
-# the browser was asked to open.
+# the browser was asked to open. Before it, folders of the system reached through links are refused.
 #   headless_install.sh WORK WINE_RUN PAYLOAD_EXE HEADLESS_INSTALL_EXE URL_RECORDER_EXE
 set -euo pipefail
 work=$1 run=$2 payload=$3 install=$4 recorder=$5
@@ -29,6 +29,33 @@ head -c 70000 /dev/urandom >"$work/stage/Uninstaller.exe"
 "$run" reg.exe add 'HKCR\http\shell\open\command' /ve /f \
   /d "\"$(winpath "$recorder")\" \"$(winpath "$work/opened.txt")\" \"%1\"" >/dev/null
 
+query() { "$run" reg.exe query "$@" | tr -d '\r'; }
+
+# Folders of the system reached through symbolic links made from Linux (which Wine shows as folders with a
+# reparse point) are refused by the run, naming where they lead, before anything is made.
+ln -s windows "$prefix/drive_c/QuorvelToWindows"
+ln -s 'Program Files' "$prefix/drive_c/QuorvelToPrograms"
+ln -s . "$prefix/drive_c/QuorvelToRoot"
+refused=(
+  'C:\QuorvelToWindows\Quorvel' '(which is "C:\windows\Quorvel\"): it is the Windows folder or a folder inside it.'
+  'C:\QuorvelToPrograms' '(which is "C:\Program Files\"): it is a folder of the system'
+  'C:\QuorvelToRoot' '(which is "C:\"): it is the root of a drive or share.'
+)
+for ((i = 0; i < ${#refused[@]}; i += 2)); do
+  status=0
+  (cd "$work/source" && "$run" "$install" --program-folder "${refused[i]}") 2>"$work/refused.txt" || status=$?
+  [ $status -eq 1 ] && grep -qF "Setup cannot install into \"${refused[i]}\\\" ${refused[i + 1]}" "$work/refused.txt" ||
+    fail "${refused[i]}: the run ended with $status and said: $(cat "$work/refused.txt")"
+done
+for path in windows/Quorvel "Program Files/Quorvel.exe" "Program Files/setup.log" Quorvel.exe setup.log \
+  "users/All Users/Application Data/Braxhollow" "users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel"; do
+  [ ! -e "$prefix/drive_c/$path" ] || fail "a refused run made C:\\$path"
+done
+! query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel' >/dev/null 2>&1 ||
+  fail "a refused run made the entry among the installed programs"
+rm "$prefix/drive_c/QuorvelToWindows" "$prefix/drive_c/QuorvelToPrograms" "$prefix/drive_c/QuorvelToRoot"
+echo "folders of the system through links: every check passed"
+
 (cd "$work/source" && "$run" "$install" --associate --start-page)
 
 program="$prefix/drive_c/Program Files/Braxhollow/Quorvel"
@@ -51,7 +78,6 @@ check_link "$group/Quorvel.lnk" "${folder}Quorvel.exe" "$folder"
 check_link "$group/Uninstall Quorvel.lnk" "${folder}Uninstaller.exe" "$folder"
 check_link "$prefix/drive_c/users/$(id -un)/Desktop/Quorvel.lnk" "${folder}Quorvel.exe" "$folder"
 
-query() { "$run" reg.exe query "$@" | tr -d '\r'; }
 query 'HKCR\.xxx' /ve | grep -q 'REG_SZ *xxxfile$' || fail "no .xxx association"
 query 'HKCR\xxxfile\DefaultIcon' /ve | grep -qF 'C:\Program Files\Braxhollow\Quorvel\Quorvel.exe,0' ||
   fail "no icon"

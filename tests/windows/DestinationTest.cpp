@@ -43,17 +43,24 @@ TEST_F(DestinationTest, AFolderBecomesItsCanonicalFormOrIsRefusedWithTheReason) 
         {"Quorvel", "is not a full path"},
         {"C:Quorvel", "is not a full path"},
         {"\\\\server", "is not a full path"},
+        {"\\\\?\\C:\\windows\\Quorvel", "begins with \"\\\\?\\\", a form of path meant for programs. "
+                                        "Please enter an ordinary path"},
+        {"//?/c:/windows/Quorvel", "begins with \"\\\\?\\\""},
+        {"\\\\?\\UNC\\server\\share\\Quorvel", "begins with \"\\\\?\\\""},
+        {"\\\\.\\C:\\Quorvel", "begins with \"\\\\.\\\""},
+        {"\\??\\C:\\Quorvel", "begins with \"\\??\\\""},
     };
     for (const auto& [typed, reason] : refused)
         EXPECT_NE(ErrorOf([&] { CanonicalFolder(typed); }).find(reason), std::string::npos)
             << typed << ": " << ErrorOf([&] { CanonicalFolder(typed); });
 }
 
-// The system's own folders and the roots are refused, saying why and proposing the default; a folder of
-// its own inside them is fine.
+// The system's own folders and the roots are refused, also by their short names, saying why and proposing
+// the default; a folder of its own inside them is fine.
 TEST_F(DestinationTest, TheSystemsFoldersAndRootsAreRefused) {
     const std::string windows = GetShellFolder(sfWindows);
-    const std::pair<std::string, const char*> refused[] = {
+    const std::string programFiles = GetProgramFilesDir();
+    const std::pair<std::string, std::string> refused[] = {
         {windows, "it is the Windows folder or a folder inside it"},
         {GetShellFolder(sfSystem), "it is the Windows folder or a folder inside it"},
         {windows + "Quorvel", "it is the Windows folder or a folder inside it"},
@@ -67,13 +74,15 @@ TEST_F(DestinationTest, TheSystemsFoldersAndRootsAreRefused) {
         {SpecialFolder(CSIDL_DESKTOPDIRECTORY), "it is a folder of the system"},
         {SpecialFolder(CSIDL_LOCAL_APPDATA) + "\\Programs", "it is a folder of the system"},
         {GetCommonAppDataFolder(), "it is a folder of the system"},
+        {ShortName(programFiles), "\" (which is \"" + programFiles + "\"): it is a folder of the system"},
+        {ShortName(programFiles + "Common Files"), "Common Files\\\"): it is a folder of the system"},
     };
     const std::string suggestion =
         "Please choose a folder of its own, such as \"" + DefaultProgramFolder() + "\".";
     for (const auto& [folder, reason] : refused) {
         const std::string error = ErrorOf([&] { CheckedDestination(folder); });
         EXPECT_NE(error.find(reason), std::string::npos) << folder << ": " << error;
-        if (std::string(reason) != "is not a full path") {
+        if (reason != "is not a full path") {
             EXPECT_NE(error.find(suggestion), std::string::npos) << error;
         }
     }
@@ -81,6 +90,31 @@ TEST_F(DestinationTest, TheSystemsFoldersAndRootsAreRefused) {
               GetProgramFilesDir() + "Braxhollow\\Quorvel\\");
     EXPECT_EQ(CheckedDestination(SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\Quorvel"),
               SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\Quorvel\\");
+    EXPECT_EQ(CheckedDestination(ShortName(programFiles) + "Braxhollow\\Quorvel"),
+              ShortName(programFiles) + "Braxhollow\\Quorvel\\")
+        << "the folder typed is the one recorded";
+}
+
+// A 32-bit setup on 64-bit Windows gets the x86 folders for Program Files: the 64-bit ones, which the
+// system records beside them, are refused as well; where it records none (Wine), nothing else changes.
+TEST_F(DestinationTest, TheSixtyFourBitProgramFilesFoldersAreRefused) {
+    const TempFolder temp;
+    const std::string programs = temp.Path() + "\\Programs64\\", common = programs + "Common\\";
+    const char key[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+    ScopedRegistryValue programsValue(HKEY_LOCAL_MACHINE, key, "ProgramW6432Dir");
+    ScopedRegistryValue commonValue(HKEY_LOCAL_MACHINE, key, "CommonW6432Dir");
+    programsValue.Delete();
+    commonValue.Delete();
+    EXPECT_EQ(CheckedDestination(programs), programs);
+    EXPECT_EQ(CheckedDestination(common), common);
+
+    programsValue.SetString(temp.Path() + "\\Programs64");
+    commonValue.SetString(common);
+    for (const std::string& folder : {programs, common})
+        EXPECT_NE(ErrorOf([&] { CheckedDestination(folder); }).find("it is a folder of the system"),
+                  std::string::npos)
+            << folder;
+    EXPECT_EQ(CheckedDestination(common + "Braxhollow"), common + "Braxhollow\\");
 }
 
 // A group must be a folder of its own below Programs that holds links the system can save.

@@ -274,6 +274,31 @@ TEST_F(InstallRunTest, UnusableFoldersAreRefusedBeforeAnythingIsMade) {
     EXPECT_EQ(ReadLink(GroupPath() + "\\Uninstall Quorvel.lnk").target, ProgramFolder + "Uninstaller.exe");
 }
 
+// A folder of the system by another name than its own is refused before anything is made: no file, no
+// settings folder, no entry, no link. (A link to one is made from outside, in e2e.headless_install.)
+TEST_F(InstallRunTest, AFolderOfTheSystemByAnotherNameIsRefusedBeforeAnythingIsMade) {
+    const std::string windows = GetShellFolder(sfWindows), programFiles = GetProgramFilesDir();
+    const std::pair<std::string, const char*> cases[] = {
+        {"\\\\?\\" + windows + "Quorvel", "Please enter an ordinary path"},
+        {"\\\\.\\" + windows + "Quorvel", "Please enter an ordinary path"},
+        {ShortName(programFiles), "it is a folder of the system"},
+        {ShortName(programFiles + "Common Files"), "it is a folder of the system"},
+    };
+    for (const auto& [folder, reason] : cases) {
+        SCOPED_TRACE(folder);
+        ProgramFolder = folder;
+        const std::string error = ErrorOf(RunInstallation);
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+        EXPECT_FALSE(Exists(windows + "Quorvel"));
+        for (const char* name : {"setup.log", "Quorvel.exe", "Common Files\\setup.log"})
+            EXPECT_FALSE(Exists(programFiles + name)) << name;
+        EXPECT_FALSE(Exists(temp.Path() + "\\All Users"));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
+        EXPECT_FALSE(Exists(GroupPath()));
+    }
+    EXPECT_EQ(installed, 0);
+}
+
 TEST_F(InstallRunTest, AGroupThatCannotBeAFolderIsRefusedBeforeAnythingIsMade) {
     for (const std::string name : {"", "..\\..\\Escaped", "C:\\EscapedSM", "Quorvel.", "a/b"}) {
         SCOPED_TRACE(name);

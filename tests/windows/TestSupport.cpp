@@ -63,6 +63,13 @@ bool Exists(const std::string& path) {
     return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string ShortName(const std::string& folder) {
+    wchar_t name[MAX_PATH + 1] = {};
+    EXPECT_NE(GetShortPathNameW(Wide(folder).c_str(), name, MAX_PATH + 1), 0u) << folder;
+    EXPECT_FALSE(SameText(Narrow(name), folder)) << "no short name of its own: " << folder;
+    return Narrow(name);
+}
+
 void RemoveTree(const std::string& path) {
     WIN32_FIND_DATAW entry;
     HANDLE find = FindFirstFileW(Wide(path + "\\*").c_str(), &entry);

@@ -25,6 +25,8 @@ class TempFolder {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 bool Exists(const std::string& path);
+// The short (8.3) name of a folder that has one of its own, which Wine makes up differently from Windows.
+std::string ShortName(const std::string& folder);
 void RemoveTree(const std::string& path);
 bool KeyExists(HKEY root, const std::string& path);
 // A REG_SZ value, read as any other program reads it; an empty name is the key's default value.
