@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <memory>
+#include <optional>
 #include <sddl.h>
 #include <stdexcept>
 
@@ -30,6 +31,22 @@ bool IsAdministrativeSid(PSID sid) {
     return ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
                                   trustedInstaller.put()) &&
            EqualSid(sid, trustedInstaller.get());
+}
+
+// A folder's owner and access list, which point into its security descriptor.
+struct TFolderAccess {
+    UniqueLocalMemory Descriptor;
+    PSID Owner = nullptr;
+    PACL List = nullptr;
+};
+
+std::optional<TFolderAccess> ReadFolderAccess(const std::string& folder) {
+    TFolderAccess access;
+    if (GetNamedSecurityInfoW(Wide(folder).c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &access.Owner, nullptr,
+                              &access.List, nullptr, access.Descriptor.put()) != ERROR_SUCCESS)
+        return std::nullopt;
+    return access;
 }
 
 [[noreturn]] void FailToProtect(const std::string& folder, DWORD error) {
@@ -61,40 +78,30 @@ void ProtectFolderForAllUsers(const std::string& Folder) {
 }
 
 std::function<void()> SaveFolderAccess(const std::string& Folder) {
-    PSID owner = nullptr;
-    PACL list = nullptr;
-    UniqueLocalMemory descriptor;
-    if (GetNamedSecurityInfoW(Wide(Folder).c_str(), SE_FILE_OBJECT,
-                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &list,
-                              nullptr, descriptor.put()) != ERROR_SUCCESS)
+    std::optional<TFolderAccess> access = ReadFolderAccess(Folder);
+    if (!access)
         return [] {};
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
-    GetSecurityDescriptorControl(descriptor.get(), &control, &revision);
-    // Kept as one block: the owner and the list point into it.
-    auto saved = std::make_shared<UniqueLocalMemory>(std::move(descriptor));
-    return [Folder, saved, owner, list, control] {
+    GetSecurityDescriptorControl(access->Descriptor.get(), &control, &revision);
+    auto saved = std::make_shared<TFolderAccess>(std::move(*access));
+    return [Folder, saved, control] {
         std::wstring path = Wide(Folder);
         // The entries it inherited are made again from the folder above.
         SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
                                   (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
                                                                : UNPROTECTED_DACL_SECURITY_INFORMATION),
-                              owner, nullptr, list, nullptr);
+                              saved->Owner, nullptr, saved->List, nullptr);
     };
 }
 
 bool OnlyAdministratorsChange(const std::string& Folder) {
-    PSID owner = nullptr;
-    PACL list = nullptr;
-    UniqueLocalMemory descriptor;
-    if (GetNamedSecurityInfoW(Wide(Folder).c_str(), SE_FILE_OBJECT,
-                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &list,
-                              nullptr, descriptor.put()) != ERROR_SUCCESS)
-        return false;
+    const std::optional<TFolderAccess> access = ReadFolderAccess(Folder);
     // The owner may always change the access list; no list at all lets everyone do everything.
-    if (!owner || !IsAdministrativeSid(owner) || !list)
+    if (!access || !access->Owner || !IsAdministrativeSid(access->Owner) || !access->List)
         return false;
+    const PACL list = access->List;
     for (DWORD index = 0; index < list->AceCount; ++index) {
         void* entry = nullptr;
         if (!GetAce(list, index, &entry))
