@@ -128,34 +128,46 @@ TEST_F(UninstallTest, LeavesTheLinksEntryAndFileTypeThatAreNotItsOwn) {
 }
 
 // A product file that cannot be removed (in use, or refused) keeps the entry, the links, the log, the list
-// and the uninstaller, so that running it again finishes the job.
+// and the uninstaller, so that running it again finishes the job. Held with delete sharing, its delete
+// succeeds and its name stays until it is closed: it counts as staying too.
 TEST_F(UninstallTest, AFileThatStaysKeepsEveryWayToRemoveItAndASecondRunFinishes) {
-    RunInstallation();
-    WriteFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt", "not ours");
-    WriteFile(program + "Uninstaller.lst", "Quorvel.exe\r\nreadme.txt\r\n..\\outside.txt\r\n");
-    UniqueFileHandle inUse(CreateFileW(Wide(program + "readme.txt").c_str(), GENERIC_READ, 0, nullptr,
-                                       OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(inUse);
+    const struct {
+        DWORD sharing;
+        std::string reason;
+    } holds[] = {
+        {0, SystemMessage(ERROR_SHARING_VIOLATION)},
+        {FILE_SHARE_DELETE, "it is still there after being deleted: another program holds it open, or the "
+                            "system refused to remove it"},
+    };
+    for (const auto& [sharing, reason] : holds) {
+        SCOPED_TRACE(reason);
+        RunInstallation();
+        WriteFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt", "not ours");
+        WriteFile(program + "Uninstaller.lst", "Quorvel.exe\r\nreadme.txt\r\n..\\outside.txt\r\n");
+        UniqueFileHandle inUse(CreateFileW(Wide(program + "readme.txt").c_str(), GENERIC_READ, sharing,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(inUse);
 
-    const TRemovalResult stopped = Uninstall();
-    EXPECT_FALSE(stopped.FilesRemoved);
-    ASSERT_EQ(stopped.Left.size(), 2u) << testing::PrintToString(stopped.Left);
-    EXPECT_EQ(stopped.Left[0].rfind(program + "readme.txt: ", 0), 0u) << stopped.Left[0];
-    EXPECT_THAT(stopped.Left[1], HasSubstr("\"..\\outside.txt\""));
-    EXPECT_FALSE(Exists(program + "Quorvel.exe"));
-    for (const char* kept : {"setup.log", "Uninstaller.lst", "Uninstaller.exe"})
-        EXPECT_TRUE(Exists(program + kept)) << kept;
-    EXPECT_TRUE(Exists(GetProgramsFolder() + "\\" + group + "\\Uninstall Quorvel.lnk"));
-    EXPECT_TRUE(Exists(desktopLink));
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
+        const TRemovalResult stopped = Uninstall();
+        EXPECT_FALSE(stopped.FilesRemoved);
+        ASSERT_EQ(stopped.Left.size(), 2u) << testing::PrintToString(stopped.Left);
+        EXPECT_EQ(stopped.Left[0], program + "readme.txt: " + reason);
+        EXPECT_THAT(stopped.Left[1], HasSubstr("\"..\\outside.txt\""));
+        EXPECT_FALSE(Exists(program + "Quorvel.exe"));
+        for (const char* kept : {"setup.log", "Uninstaller.lst", "Uninstaller.exe"})
+            EXPECT_TRUE(Exists(program + kept)) << kept;
+        EXPECT_TRUE(Exists(GetProgramsFolder() + "\\" + group + "\\Uninstall Quorvel.lnk"));
+        EXPECT_TRUE(Exists(desktopLink));
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
 
-    inUse.reset();
-    const TRemovalResult finished = Uninstall();
-    EXPECT_TRUE(finished.FilesRemoved);
-    EXPECT_THAT(finished.Left, testing::ElementsAre(HasSubstr("\"..\\outside.txt\"")));
-    ExpectInstallationGone();
-    EXPECT_FALSE(Exists(desktopLink));
-    EXPECT_EQ(ReadFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt"), "not ours");
+        inUse.reset();
+        const TRemovalResult finished = Uninstall();
+        EXPECT_TRUE(finished.FilesRemoved);
+        EXPECT_THAT(finished.Left, testing::ElementsAre(HasSubstr("\"..\\outside.txt\"")));
+        ExpectInstallationGone();
+        EXPECT_FALSE(Exists(desktopLink));
+        EXPECT_EQ(ReadFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt"), "not ours");
+    }
 }
 
 // A product with sub-folders: the run makes them, the uninstaller removes them deepest first, and one
