@@ -1,5 +1,5 @@
 // Uninstaller.exe: removes what setup installed. Started from the program folder it checks the setup log
-// and the list of files, asks once, then hands over to a copy of itself in a fresh folder of the
+// and the list of files, asks once, then hands over to a copy of itself in a fresh folder of a
 // temporary folder, because a running program cannot delete its own file. The copy waits for the
 // original to end, removes the installation, reports, and has its own folder removed after it ends.
 
@@ -15,6 +15,7 @@
 #include <exception>
 #include <shellapi.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,7 +52,7 @@ int Start() {
     return 0;
 }
 
-int Finish(const TCopyArguments& arguments) {
+int Finish(TCopyArguments& arguments) {
     WaitForOriginal(arguments);
     const TSetupLog log = ReadSetupLog(arguments.ProgramFolder);
     const TInstallScope scope = InstalledScope(log);
@@ -72,12 +73,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         const int status = copy ? Finish(arguments) : Start();
         if (copy)
-            RemoveOwnFolderAfterExit();
+            RemoveOwnFolderAfterExit(std::move(arguments.HeldFolder));
         return status;
     } catch (const std::exception& error) {
         Show(std::string(error.what()) + "\n\nNothing was removed.", MB_ICONERROR);
         if (copy)
-            RemoveOwnFolderAfterExit();
+            RemoveOwnFolderAfterExit(std::move(arguments.HeldFolder));
         return 2;
     }
 }

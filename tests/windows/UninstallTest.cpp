@@ -323,6 +323,48 @@ TEST(UninstallerCopyTest, OnlyAdministratorsMayChangeItsFolderAndNobodyTheHeldCo
     EXPECT_FALSE(MoveFileW(Wide(copy.Program).c_str(), Wide(copy.Folder + "\\other.exe").c_str()));
 
     copy.Held.reset();
+    copy.HeldFolder.reset();
+    EXPECT_TRUE(DeleteFileW(Wide(copy.Program).c_str()));
+    EXPECT_TRUE(RemoveDirectoryW(Wide(copy.Folder).c_str()));
+}
+
+// The elevated copy lies in the system's temporary folder, where users may not rename or delete an
+// administrator's folder, and from its creation on no other process renames, deletes or replaces its
+// folder or its program; the folder stays so after the original lets go of the program, and the copy
+// inherits that hold.
+TEST(UninstallerCopyTest, NoOtherProcessMovesDeletesOrReplacesTheElevatedCopyOrItsFolder) {
+    TTemporaryCopy copy = MakeTemporaryCopy(true);
+    wchar_t windows[MAX_PATH + 1] = {};
+    ASSERT_NE(GetSystemWindowsDirectoryW(windows, MAX_PATH + 1), 0u);
+    EXPECT_TRUE(SameText(copy.Folder.substr(0, copy.Folder.find_last_of('\\')), Narrow(windows) + "\\Temp"))
+        << copy.Folder;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetHandleInformation(copy.HeldFolder.get(), &flags));
+    EXPECT_TRUE(flags & HANDLE_FLAG_INHERIT);
+
+    const TempFolder elsewhere;
+    const std::string other = elsewhere.Path() + "\\other.exe", moved = elsewhere.Path() + "\\moved";
+    WriteFile(other, "another program");
+    const std::string program = ReadFile(copy.Program);
+    auto quoted = [](const std::string& path) { return "\"" + path + "\""; };
+    auto attempt = [&](const std::string& command) {
+        SCOPED_TRACE(command);
+        ::Run("cmd.exe /d /c " + command);
+        EXPECT_FALSE(Exists(moved));
+        EXPECT_TRUE(ReadFile(copy.Program) == program) << "the program was replaced";
+    };
+    for (const std::string& command : {
+             "move /y " + quoted(copy.Folder) + " " + quoted(moved),
+             "rd /s /q " + quoted(copy.Folder),
+             "move /y " + quoted(copy.Program) + " " + quoted(moved),
+             "del /f /q " + quoted(copy.Program),
+             "copy /y " + quoted(other) + " " + quoted(copy.Program),
+         })
+        attempt(command);
+    copy.Held.reset();
+    attempt("move /y " + quoted(copy.Folder) + " " + quoted(moved));
+
+    copy.HeldFolder.reset();
     EXPECT_TRUE(DeleteFileW(Wide(copy.Program).c_str()));
     EXPECT_TRUE(RemoveDirectoryW(Wide(copy.Folder).c_str()));
 }
