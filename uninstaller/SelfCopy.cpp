@@ -143,13 +143,14 @@ TTemporaryCopy MakeTemporaryCopy(bool Elevated) {
     return copy;
 }
 
-void StartCopyInTemporaryFolder(const std::string& ProgramFolder) {
+void StartCopyInTemporaryFolder(const std::string& ProgramFolder, HANDLE OneRun) {
     const UniqueKernelHandle original = Inheritable(GetCurrentProcess());
+    const UniqueKernelHandle oneRun = Inheritable(OneRun);
     // Elevated, the copy runs with an administrator's rights: nothing without them may change it.
     TTemporaryCopy copy = MakeTemporaryCopy(IsAdministrator());
-    std::wstring commandLine =
-        Wide(Quoted(copy.Program) + " /finish " + HandleArgument(original.get()) + " " +
-             HandleArgument(copy.HeldFolder.get()) + " " + Quoted(ProgramFolder));
+    std::wstring commandLine = Wide(Quoted(copy.Program) + " /finish " + HandleArgument(original.get()) +
+                                    " " + HandleArgument(oneRun.get()) + " " +
+                                    HandleArgument(copy.HeldFolder.get()) + " " + Quoted(ProgramFolder));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -169,11 +170,12 @@ bool ParseCopyArguments(TCopyArguments& Arguments) {
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!arguments)
         return false;
-    const bool copy = count == 5 && lstrcmpW(arguments[1], FinishSwitch) == 0;
+    const bool copy = count == 6 && lstrcmpW(arguments[1], FinishSwitch) == 0;
     if (copy) {
         Arguments.Original.reset(ArgumentHandle(arguments[2]));
-        Arguments.HeldFolder.reset(ArgumentHandle(arguments[3]));
-        Arguments.ProgramFolder = Narrow(arguments[4]);
+        Arguments.OneRun.reset(ArgumentHandle(arguments[3]));
+        Arguments.HeldFolder.reset(ArgumentHandle(arguments[4]));
+        Arguments.ProgramFolder = Narrow(arguments[5]);
     }
     LocalFree(arguments);
     return copy;

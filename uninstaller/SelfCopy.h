@@ -24,13 +24,15 @@ struct TTemporaryCopy {
 TTemporaryCopy MakeTemporaryCopy(bool Elevated);
 
 // Makes the copy (elevated when this program runs as an administrator) and starts it; it waits for this
-// process to end. The copy inherits the hold on its folder, and the program is held until it has
-// started. Raises a message for the user when it cannot.
-void StartCopyInTemporaryFolder(const std::string& ProgramFolder);
+// process to end. The copy inherits the claim OneRun (OneRun.h) and the hold on its folder, and the
+// program is held until it has started. Raises a message for the user when it cannot.
+void StartCopyInTemporaryFolder(const std::string& ProgramFolder, HANDLE OneRun);
 
 struct TCopyArguments {
     UniqueKernelHandle Original;
-    // Inherited from the original, until the copy arranges its removal.
+    // Inherited from the original: the claim, held until the copy ends, and the hold on its folder,
+    // until it arranges its removal.
+    UniqueKernelHandle OneRun;
     UniqueFileHandle HeldFolder;
     std::string ProgramFolder;
 };

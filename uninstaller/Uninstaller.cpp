@@ -1,10 +1,13 @@
-// Uninstaller.exe: removes what setup installed. Started from the program folder it checks the setup log
-// and the list of files, asks once, then hands over to a copy of itself in a fresh folder of a
-// temporary folder, because a running program cannot delete its own file. The copy waits for the
-// original to end, removes the installation, reports, and has its own folder removed after it ends.
+// Uninstaller.exe: removes what setup installed. Started from the program folder it claims the one run
+// of setup or uninstaller, checks the setup log and the list of files, asks once, then hands over to a
+// copy of itself in a fresh folder of a temporary folder, because a running program cannot delete its
+// own file. The copy inherits the claim, waits for the original to end, removes the installation,
+// reports, and has its own folder removed after it ends.
 
 #include "DllSearch.h"
 #include "InstallAccessories.h"
+#include "KernelHandle.h"
+#include "OneRun.h"
 #include "Product.h"
 #include "Removal.h"
 #include "SelfCopy.h"
@@ -41,6 +44,11 @@ std::string ReportText(const TRemovalResult& result) {
 }
 
 int Start() {
+    const UniqueKernelHandle oneRun = ClaimOneRun();
+    if (!oneRun) {
+        Show(AnotherRunMessage(), MB_ICONWARNING);
+        return 2;
+    }
     const std::string folder = GetOwnProgramFolder();
     InstalledScope(ReadSetupLog(folder));
     ReadFileList(folder);
@@ -48,7 +56,7 @@ int Start() {
                  " from your computer?\n\nFiles that you added to its folder are kept.",
              MB_YESNO | MB_ICONQUESTION) != IDYES)
         return 0;
-    StartCopyInTemporaryFolder(folder);
+    StartCopyInTemporaryFolder(folder, oneRun.get());
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
+#include "OneRun.h"
+#include "Product.h"
 #include "Removal.h"
 #include "SelfCopy.h"
 #include "SetupLogFile.h"
@@ -367,6 +369,32 @@ TEST(UninstallerCopyTest, NoOtherProcessMovesDeletesOrReplacesTheElevatedCopyOrI
     copy.HeldFolder.reset();
     EXPECT_TRUE(DeleteFileW(Wide(copy.Program).c_str()));
     EXPECT_TRUE(RemoveDirectoryW(Wide(copy.Folder).c_str()));
+}
+
+// One setup or uninstaller at a time on the computer: a second claim fails while the first is held, and
+// while the object is another user's, which this one may not open; it succeeds once both are gone.
+TEST(OneRunTest, ASecondClaimFailsWhileAnotherRunHoldsIt) {
+    {
+        const UniqueKernelHandle first = ClaimOneRun();
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(ClaimOneRun());
+    }
+    {
+        // Another user's object lets nobody else in.
+        SECURITY_DESCRIPTOR nobody{};
+        ASSERT_TRUE(InitializeSecurityDescriptor(&nobody, SECURITY_DESCRIPTOR_REVISION));
+        ACL empty{};
+        ASSERT_TRUE(InitializeAcl(&empty, sizeof empty, ACL_REVISION));
+        ASSERT_TRUE(SetSecurityDescriptorDacl(&nobody, TRUE, &empty, FALSE));
+        SECURITY_ATTRIBUTES security{sizeof security, &nobody, FALSE};
+        const UniqueKernelHandle others(CreateMutexW(&security, FALSE, Wide(Product::OneRunLock).c_str()));
+        ASSERT_TRUE(others);
+        const UniqueKernelHandle opened(CreateMutexW(nullptr, FALSE, Wide(Product::OneRunLock).c_str()));
+        ASSERT_FALSE(opened);
+        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_FALSE(ClaimOneRun());
+    }
+    EXPECT_TRUE(ClaimOneRun());
 }
 
 } // namespace
