@@ -7,4 +7,7 @@ inline constexpr char Name[] = "Quorvel";
 inline constexpr char Maker[] = "Braxhollow";
 inline constexpr char HomePage[] = "www.braxhollow.example";
 inline constexpr char MusicPageAddress[] = "http://video.braxhollow.example/quorvel-celebration";
+// The named object that setup and the uninstaller hold while they run (OneRun.h), in the namespace that
+// every session shares.
+inline constexpr char OneRunLock[] = "Global\\Braxhollow.Quorvel.Setup";
 } // namespace Product

@@ -4,35 +4,41 @@
 #include "InstallDatas.h"
 #include "KernelHandle.h"
 #include "MainFrame.h"
+#include "OneRun.h"
 
 #include <windows.h>
 
 namespace {
 
-// One setup at a time in a session: two runs would install over each other. Held until the program
-// ends. False, with the first one's window brought to the front, when another setup runs.
-bool FirstSetupRunning(UniqueKernelHandle& mutex) {
-    mutex.reset(CreateMutexW(nullptr, FALSE, L"Local\\Braxhollow.Quorvel.Setup"));
-    if (!mutex || GetLastError() != ERROR_ALREADY_EXISTS)
-        return true;
-    if (const HWND first = FindWindowW(nullptr, L"Quorvel Setup")) {
-        if (IsIconic(first))
-            ShowWindow(first, SW_RESTORE);
-        SetForegroundWindow(GetLastActivePopup(first));
-    }
-    return false;
+// A second click on setup in the same session brings the first one's window to the front instead of a
+// message. False when there is no such window.
+bool ShowFirstSetup() {
+    const HWND first = FindWindowW(nullptr, L"Quorvel Setup");
+    if (!first)
+        return false;
+    if (IsIconic(first))
+        ShowWindow(first, SW_RESTORE);
+    SetForegroundWindow(GetLastActivePopup(first));
+    return true;
 }
 
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     LoadDllsFromSystemFolderOnly();
-    UniqueKernelHandle oneSetup;
-    if (!FirstSetupRunning(oneSetup))
-        return 0;
+    Application.Title = "Quorvel Setup";
+    // Held until the program ends, its error message included.
+    UniqueKernelHandle oneRun;
     try {
+        oneRun = ClaimOneRun();
+        if (!oneRun) {
+            if (ShowFirstSetup())
+                return 0;
+            Application.MessageBox(AnotherRunMessage(), Application.Title,
+                                   MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+            return 1;
+        }
         Application.Initialize();
-        Application.Title = "Quorvel Setup";
         {
             TFrameMain frame;
             frame.Show();

@@ -52,7 +52,7 @@ class TRemoval {
     // True when the file is gone.
     bool File(const std::string& path) {
         if (DeleteFileW(Wide(path).c_str()))
-            return true;
+            return Gone(path);
         return Keep(path, GetLastError());
     }
 
@@ -64,7 +64,7 @@ class TRemoval {
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
             return false;
         if (RemoveDirectoryW(Wide(folder).c_str()))
-            return true;
+            return Gone(folder);
         const DWORD error = GetLastError();
         if (error == ERROR_DIR_NOT_EMPTY)
             Left.push_back(folder + ": it holds files that setup did not install");
@@ -84,7 +84,7 @@ class TRemoval {
              current = ParentOf(current)) {
             const DWORD attributes = GetFileAttributesW(Wide(current).c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-                !RemoveDirectoryW(Wide(current).c_str()))
+                !RemoveDirectoryW(Wide(current).c_str()) || StillThere(current))
                 return;
         }
     }
@@ -92,6 +92,25 @@ class TRemoval {
     void Note(const std::string& line) { Left.push_back(line); }
 
   private:
+    // A delete that succeeds may leave the name: another program holds it open with delete sharing (it
+    // goes when that one closes it), or the system refused to remove it (Wine when Linux does).
+    static bool StillThere(const std::string& path) {
+        if (GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        const DWORD error = GetLastError();
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    }
+
+    // After a delete that succeeded: false, reported, when the path is still there.
+    bool Gone(const std::string& path) {
+        if (!StillThere(path))
+            return true;
+        Left.push_back(path +
+                       ": it is still there after being deleted: another program holds it open, or the "
+                       "system refused to remove it");
+        return false;
+    }
+
     // False when the path is still there.
     bool Keep(const std::string& path, DWORD error) {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)

@@ -19,7 +19,8 @@ struct TRemovalResult {
 };
 
 // Takes back what setup made for the installation that the log describes, in the scope it was made
-// for. First the listed files; only when every one is gone, the setup log, the list and the uninstaller
+// for. A file or folder counts as gone when its name is, not when its delete succeeded. First the listed
+// files; only when every one is gone, the setup log, the list and the uninstaller
 // at UninstallerPath, the Start Menu links and group, the desktop link and the file association when
 // they are still the installation's own, the entry among the installed programs, and the folders that are
 // then empty. So an uninstallation that stops half-way can always be run again. Never deletes a folder

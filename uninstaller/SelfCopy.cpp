@@ -1,5 +1,6 @@
 #include "SelfCopy.h"
 
+#include "FolderPaths.h"
 #include "InstallAccessories.h"
 #include "KernelHandle.h"
 #include "Text.h"
@@ -42,6 +43,7 @@ std::string Quoted(const std::string& text) {
     return quoted + "\"";
 }
 
+// The user's own, ending in "\".
 std::string TemporaryFolder() {
     wchar_t path[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, path);
@@ -50,20 +52,67 @@ std::string TemporaryFolder() {
     return Narrow(path);
 }
 
+// The Windows folder's own, ending in "\"; of the shared Windows folder, since on a terminal server a
+// program's own Windows folder may be one in the user's profile.
+std::string SystemTemporaryFolder() {
+    wchar_t path[MAX_PATH + 1] = {};
+    const UINT length = GetSystemWindowsDirectoryW(path, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        throw std::runtime_error("Cannot find the Windows folder: " + SystemMessage(GetLastError()));
+    return WithSeparator(Narrow(path)) + "Temp\\";
+}
+
+std::string HandleArgument(HANDLE handle) {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+HANDLE ArgumentHandle(const wchar_t* argument) {
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(argument, nullptr, 10)));
+}
+
+// A handle to the same object that the copy inherits.
+UniqueKernelHandle Inheritable(HANDLE handle) {
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &duplicate, SYNCHRONIZE, TRUE, 0))
+        throw std::runtime_error(
+            "Cannot hand over to the uninstaller's copy: " + SystemMessage(GetLastError()) + ".");
+    return UniqueKernelHandle(duplicate);
+}
+
+// The new folder, opened without delete sharing so that nobody renames or deletes it while it is held,
+// and checked through that handle: a folder swapped for a link to another place before it was opened
+// is refused.
+UniqueFileHandle HoldFolder(const std::string& folder) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    UniqueFileHandle held(CreateFileW(Wide(folder).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inheritable, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!held || !GetFileInformationByHandle(held.get(), &information))
+        throw std::runtime_error("Cannot open the temporary folder \"" + folder +
+                                 "\": " + SystemMessage(GetLastError()) + ".");
+    if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        throw std::runtime_error("The temporary folder \"" + folder +
+                                 "\" was replaced by another program. Nothing was copied into it.");
+    return held;
+}
+
 // Takes back a copy that will not run.
 void RemoveCopy(TTemporaryCopy& copy) {
     copy.Held.reset();
+    copy.HeldFolder.reset();
     DeleteFileW(Wide(copy.Program).c_str());
     RemoveDirectoryW(Wide(copy.Folder).c_str());
 }
 
 } // namespace
 
-TTemporaryCopy MakeTemporaryCopy(bool OnlyAdministratorsChange) {
-    const std::string temporary = TemporaryFolder();
+TTemporaryCopy MakeTemporaryCopy(bool Elevated) {
+    const std::string temporary = Elevated ? SystemTemporaryFolder() : TemporaryFolder();
     LocalMemory descriptor;
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
-    if (OnlyAdministratorsChange) {
+    if (Elevated) {
         if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(AdministratorsOnly, SDDL_REVISION_1,
                                                                   descriptor.put(), nullptr))
             throw std::runtime_error(
@@ -80,6 +129,7 @@ TTemporaryCopy MakeTemporaryCopy(bool OnlyAdministratorsChange) {
             throw std::runtime_error("Cannot create a folder in \"" + temporary +
                                      "\": " + SystemMessage(GetLastError()) + ".");
     }
+    copy.HeldFolder = HoldFolder(copy.Folder);
     copy.Program = copy.Folder + "\\" + CopyName;
     if (CopyFileW(Wide(GetOwnProgramPath()).c_str(), Wide(copy.Program).c_str(), TRUE))
         copy.Held.reset(CreateFileW(Wide(copy.Program).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -93,21 +143,20 @@ TTemporaryCopy MakeTemporaryCopy(bool OnlyAdministratorsChange) {
     return copy;
 }
 
-void StartCopyInTemporaryFolder(const std::string& ProgramFolder) {
+void StartCopyInTemporaryFolder(const std::string& ProgramFolder, HANDLE OneRun) {
+    const UniqueKernelHandle original = Inheritable(GetCurrentProcess());
+    const UniqueKernelHandle oneRun = Inheritable(OneRun);
     // Elevated, the copy runs with an administrator's rights: nothing without them may change it.
     TTemporaryCopy copy = MakeTemporaryCopy(IsAdministrator());
-    HANDLE original = nullptr;
-    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &original, SYNCHRONIZE,
-                    TRUE, 0);
-    const UniqueKernelHandle originalHandle(original);
-    std::wstring commandLine =
-        Wide(Quoted(copy.Program) + " /finish " + std::to_string(reinterpret_cast<std::uintptr_t>(original)) +
-             " " + Quoted(ProgramFolder));
+    std::wstring commandLine = Wide(Quoted(copy.Program) + " /finish " + HandleArgument(original.get()) +
+                                    " " + HandleArgument(oneRun.get()) + " " +
+                                    HandleArgument(copy.HeldFolder.get()) + " " + Quoted(ProgramFolder));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(Wide(copy.Program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        Wide(TemporaryFolder()).c_str(), &startup, &process)) {
+                        Wide(copy.Folder.substr(0, copy.Folder.find_last_of('\\') + 1)).c_str(), &startup,
+                        &process)) {
         const DWORD error = GetLastError();
         RemoveCopy(copy);
         throw std::runtime_error("Cannot start \"" + copy.Program + "\": " + SystemMessage(error) + ".");
@@ -121,28 +170,32 @@ bool ParseCopyArguments(TCopyArguments& Arguments) {
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!arguments)
         return false;
-    const bool copy = count == 4 && lstrcmpW(arguments[1], FinishSwitch) == 0;
+    const bool copy = count == 6 && lstrcmpW(arguments[1], FinishSwitch) == 0;
     if (copy) {
-        Arguments.Original =
-            reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(arguments[2], nullptr, 10)));
-        Arguments.ProgramFolder = Narrow(arguments[3]);
+        Arguments.Original.reset(ArgumentHandle(arguments[2]));
+        Arguments.OneRun.reset(ArgumentHandle(arguments[3]));
+        Arguments.HeldFolder.reset(ArgumentHandle(arguments[4]));
+        Arguments.ProgramFolder = Narrow(arguments[5]);
     }
     LocalFree(arguments);
     return copy;
 }
 
-void WaitForOriginal(const TCopyArguments& Arguments) {
-    WaitForSingleObject(Arguments.Original, 60000);
-    CloseHandle(Arguments.Original);
+void WaitForOriginal(TCopyArguments& Arguments) {
+    WaitForSingleObject(Arguments.Original.get(), 60000);
+    Arguments.Original.reset();
 }
 
-void RemoveOwnFolderAfterExit() {
+void RemoveOwnFolderAfterExit(UniqueFileHandle HeldFolder) {
+    HeldFolder.reset();
     const std::string self = GetOwnProgramPath();
     const std::string folder = GetOwnProgramFolder();
-    const std::string name =
-        folder.substr(0, folder.size() - 1).substr(folder.find_last_of('\\', folder.size() - 2) + 1);
-    // Only a copy in a folder of its own in the temporary folder removes itself.
-    if (name.rfind(CopyFolderPrefix, 0) != 0 || folder != TemporaryFolder() + name + "\\")
+    const std::size_t nameStart = folder.find_last_of('\\', folder.size() - 2) + 1;
+    const std::string name = folder.substr(nameStart, folder.size() - 1 - nameStart);
+    const std::string parent = folder.substr(0, nameStart);
+    // Only a copy in a folder of its own in a temporary folder removes itself.
+    if (name.rfind(CopyFolderPrefix, 0) != 0 ||
+        !(SameText(parent, TemporaryFolder()) || SameText(parent, SystemTemporaryFolder())))
         return;
     MoveFileExW(Wide(self).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     MoveFileExW(Wide(folder.substr(0, folder.size() - 1)).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
@@ -161,7 +214,7 @@ void RemoveOwnFolderAfterExit() {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (CreateProcessW(Wide(systemFolder + "\\cmd.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       CREATE_NO_WINDOW, nullptr, Wide(TemporaryFolder()).c_str(), &startup, &process)) {
+                       CREATE_NO_WINDOW, nullptr, Wide(parent).c_str(), &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }

@@ -1,38 +1,47 @@
 #pragma once
 
+#include "KernelHandle.h"
 #include "TextFiles.h"
 
 #include <windows.h>
 #include <string>
 
-// The uninstaller's hand-over to a copy of itself in the temporary folder.
+// The uninstaller's hand-over to a copy of itself in a temporary folder.
 
-// A copy of this program in a new folder of its own with a random name in the temporary folder, held open
-// so that nobody can change, replace or delete it while it is held.
+// A copy of this program in a new folder of its own with a random name in a temporary folder. The
+// program is held open so that nobody can change, replace or delete it while it is held; the folder is
+// held (inheritably, for the copy) so that nobody can rename, delete or replace it.
 struct TTemporaryCopy {
     std::string Folder; // without a trailing "\"
     std::string Program;
+    UniqueFileHandle HeldFolder;
     UniqueFileHandle Held;
 };
 
-// With OnlyAdministratorsChange, the folder's access list, set as it is made, lets only the system and
-// administrators change it. Raises a message for the user when it cannot.
-TTemporaryCopy MakeTemporaryCopy(bool OnlyAdministratorsChange);
+// Elevated, the folder is made in the system's temporary folder, where users may not rename or delete
+// an administrator's folder, with an access list that lets only the system and administrators change
+// it; otherwise in the user's own. Raises a message for the user when it cannot.
+TTemporaryCopy MakeTemporaryCopy(bool Elevated);
 
-// Makes the copy (administrators alone may change it when this program runs as one) and starts it; it
-// waits for this process to end. The copy is held until it has started. Raises a message for the user
-// when it cannot.
-void StartCopyInTemporaryFolder(const std::string& ProgramFolder);
+// Makes the copy (elevated when this program runs as an administrator) and starts it; it waits for this
+// process to end. The copy inherits the claim OneRun (OneRun.h) and the hold on its folder, and the
+// program is held until it has started. Raises a message for the user when it cannot.
+void StartCopyInTemporaryFolder(const std::string& ProgramFolder, HANDLE OneRun);
 
 struct TCopyArguments {
-    HANDLE Original = nullptr;
+    UniqueKernelHandle Original;
+    // Inherited from the original: the claim, held until the copy ends, and the hold on its folder,
+    // until it arranges its removal.
+    UniqueKernelHandle OneRun;
+    UniqueFileHandle HeldFolder;
     std::string ProgramFolder;
 };
 
 // True, with the arguments filled, when this process is such a copy.
 bool ParseCopyArguments(TCopyArguments& Arguments);
 
-void WaitForOriginal(const TCopyArguments& Arguments);
+void WaitForOriginal(TCopyArguments& Arguments);
 
-// For a copy: its file and its folder go once it has ended (at the latest at the next restart).
-void RemoveOwnFolderAfterExit();
+// For a copy: lets go of its folder, whose file and the folder itself go once it has ended (at the latest
+// at the next restart).
+void RemoveOwnFolderAfterExit(UniqueFileHandle HeldFolder);

@@ -1,10 +1,13 @@
-// Uninstaller.exe: removes what setup installed. Started from the program folder it checks the setup log
-// and the list of files, asks once, then hands over to a copy of itself in a fresh folder of the
-// temporary folder, because a running program cannot delete its own file. The copy waits for the
-// original to end, removes the installation, reports, and has its own folder removed after it ends.
+// Uninstaller.exe: removes what setup installed. Started from the program folder it claims the one run
+// of setup or uninstaller, checks the setup log and the list of files, asks once, then hands over to a
+// copy of itself in a fresh folder of a temporary folder, because a running program cannot delete its
+// own file. The copy inherits the claim, waits for the original to end, removes the installation,
+// reports, and has its own folder removed after it ends.
 
 #include "DllSearch.h"
 #include "InstallAccessories.h"
+#include "KernelHandle.h"
+#include "OneRun.h"
 #include "Product.h"
 #include "Removal.h"
 #include "SelfCopy.h"
@@ -15,6 +18,7 @@
 #include <exception>
 #include <shellapi.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,6 +44,11 @@ std::string ReportText(const TRemovalResult& result) {
 }
 
 int Start() {
+    const UniqueKernelHandle oneRun = ClaimOneRun();
+    if (!oneRun) {
+        Show(AnotherRunMessage(), MB_ICONWARNING);
+        return 2;
+    }
     const std::string folder = GetOwnProgramFolder();
     InstalledScope(ReadSetupLog(folder));
     ReadFileList(folder);
@@ -47,11 +56,11 @@ int Start() {
                  " from your computer?\n\nFiles that you added to its folder are kept.",
              MB_YESNO | MB_ICONQUESTION) != IDYES)
         return 0;
-    StartCopyInTemporaryFolder(folder);
+    StartCopyInTemporaryFolder(folder, oneRun.get());
     return 0;
 }
 
-int Finish(const TCopyArguments& arguments) {
+int Finish(TCopyArguments& arguments) {
     WaitForOriginal(arguments);
     const TSetupLog log = ReadSetupLog(arguments.ProgramFolder);
     const TInstallScope scope = InstalledScope(log);
@@ -72,12 +81,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         const int status = copy ? Finish(arguments) : Start();
         if (copy)
-            RemoveOwnFolderAfterExit();
+            RemoveOwnFolderAfterExit(std::move(arguments.HeldFolder));
         return status;
     } catch (const std::exception& error) {
         Show(std::string(error.what()) + "\n\nNothing was removed.", MB_ICONERROR);
         if (copy)
-            RemoveOwnFolderAfterExit();
+            RemoveOwnFolderAfterExit(std::move(arguments.HeldFolder));
         return 2;
     }
 }

@@ -10,18 +10,6 @@ source "$(dirname "$0")/wizard_steps.sh" "$@"
 program="$prefix/drive_c/Program Files/Braxhollow/Quorvel"
 question='Quorvel is running. Close it, then click Retry.'
 
-# The files of the prefix that an installation may touch, each with a digest of its bytes.
-prefix_digests() {
-  local path
-  prefix_files | while read -r path; do
-    case "$path" in
-    drive_c/*) path=$prefix/$path ;;
-    *) path=$root/$path ;;
-    esac
-    if [ -f "$path" ]; then md5sum "$path"; else echo "folder  $path"; fi
-  done
-}
-
 begin first
 to_ready_page
 install_and_finish

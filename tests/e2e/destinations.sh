@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The wizard as a demanding user tries it, checked from outside:
 # - with the keyboard alone, from the splash to the finish page and out, with the defaults;
-# - while that installation is there: a second setup exits at once; another folder, the Windows folder,
-#   a drive's root and the group "Startup" are refused with nothing written; the first installation then
-#   uninstalls completely;
+# - while that installation is there: a second setup exits at once; the uninstaller started while setup
+#   runs says that another setup or uninstall is running and changes nothing; another folder, the
+#   Windows folder, a drive's root and the group "Startup" are refused with nothing written; the first
+#   installation then uninstalls completely, and setup started while the uninstaller's copy shows its
+#   report says the same and ends;
 # - "C:\Program Files\..\QuorvelDD" installs into C:\QuorvelDD, recorded so, and uninstalls;
 # - a folder holding a file of the user's named like the product's is asked about, and No keeps it.
 #   destinations.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE
@@ -12,6 +14,7 @@ source "$(dirname "$0")/wizard_steps.sh" "$@"
 
 program="$prefix/drive_c/Program Files/Braxhollow/Quorvel"
 windows='C:\Program Files\Braxhollow\Quorvel\'
+another_run='Another setup or uninstall of Quorvel is running\. Wait until it ends, then try again\.'
 
 # Keys only, without the music: the focus is always on a control that takes it ("Next >" after
 # INSTALL!, "I accept" on the license page, "Finish" at the end).
@@ -43,6 +46,19 @@ begin_in_this_prefix refusals
 second=$!
 wait_for_end "$second" "the second setup"
 gui_window "Quorvel Setup" 514 327
+# Nor is anything uninstalled while setup runs: files, links and entry stay as they are.
+installed=$(prefix_digests)
+installed_entry=$(query "$uninstall_key")
+"$run" "$(link_field "$(lnkinfo "$group/Uninstall Quorvel.lnk")" "Local path")" &
+refused=$!
+gui_wait_for "Uninstall Quorvel" "^Static"$'\t1\t1\t'"$another_run\$"
+answer_uninstaller "$another_run" Return
+status=0
+wait "$refused" || status=$?
+[ $status -eq 2 ] || fail "the refused uninstaller ended with status $status"
+diff <(echo "$installed") <(prefix_digests) || fail "the refused uninstaller changed the files above"
+[ "$(query "$uninstall_key")" = "$installed_entry" ] || fail "the refused uninstaller changed the entry"
+[ -z "$(uninstaller_copies)" ] || fail "the refused uninstaller made a copy of itself"
 to_destination_page
 gui_wait_for "Quorvel Setup" $'^Edit\t1\t1\tC:\\\\Program Files\\\\Braxhollow\\\\Quorvel$'
 retype 390 322 'D:\Elsewhere'
@@ -60,7 +76,16 @@ end
 [ ! -e "$root/drive_d/Elsewhere" ] && [ ! -e "$prefix/drive_c/windows/system32/Quorvel.exe" ] &&
   [ ! -e "$prefix/drive_c/Quorvel.exe" ] || fail "a refused folder was written to"
 [ ! -e "$group/../Startup/Quorvel.lnk" ] || fail "a link was made in Startup"
-uninstall
+# The uninstaller's copy holds the claim of the original until it ends, its report included.
+uninstall_to_report
+(cd "$work" && exec "$run" "$(winpath "$work/refusals/dist/setup.exe")") &
+second=$!
+gui_wait_for "Quorvel Setup" "^Static"$'\t1\t1\t'"$another_run\$"
+answer_setup_box "$another_run"
+status=0
+wait "$second" || status=$?
+[ $status -eq 1 ] || fail "the refused setup ended with status $status"
+close_report
 grep -q 'was removed from your computer\.$' <<<"$report" || fail "the uninstaller reported: $report"
 diff <(echo "$before_files") <(prefix_files) || fail "the prefix differs from before the installation (above)"
 echo "refusals: every check passed"

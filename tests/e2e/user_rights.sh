@@ -8,6 +8,8 @@
 #   why and what to do, and nothing is left;
 # - the product running while it is uninstalled: its file stays, and so do the links, the entry and the
 #   uninstaller, with which a second run after the product has ended removes everything;
+# - the product's file immutable (chattr +i), which Wine deletes with success while Linux keeps it: it
+#   counts as staying, with the same outcome;
 # - application data redirected to a server: the settings go to the shared application data.
 # Each run starts setup.exe from another folder than its own.
 #   user_rights.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE RUN_AS_STANDARD_USER_EXE
@@ -16,7 +18,7 @@ set -euo pipefail
 as_standard_user=$7 headless=$8
 source "$(dirname "$0")/wizard_steps.sh" "$@"
 
-# A folder made immutable for a check; always made changeable again.
+# A folder or file made immutable for a check; always made changeable again.
 immutable=""
 trap '[ -z "$immutable" ] || chattr -i "$immutable"; kill "$setup" 2>/dev/null || true; "$run" --stop' EXIT
 
@@ -90,6 +92,28 @@ uninstall
 [ ! -e "$program" ] && [ ! -e "$group" ] || fail "the second run left the program or its group"
 ! has_key "$machine_key" || fail "the second run left the entry"
 echo "running product: every check passed"
+
+# A delete that succeeds while the file stays: the uninstaller believes the name, not the delete.
+(cd "$dist" && "$run" "$headless" --no-music >/dev/null)
+immutable="$program/Quorvel.exe"
+chattr +i "$immutable"
+uninstall 'could not be removed completely'
+grep -qF "${windows}Quorvel.exe: it is still there after being deleted" <<<"$report" ||
+  fail "the report does not name the file that stayed: $report"
+for name in Quorvel.exe setup.log Uninstaller.exe Uninstaller.lst; do
+  [ -e "$program/$name" ] || fail "$name went while Quorvel.exe stayed"
+done
+check_link "$group/Quorvel.lnk" "${windows}Quorvel.exe" "$windows"
+check_link "$group/Uninstall Quorvel.lnk" "${windows}Uninstaller.exe" "$windows"
+check_link "$desktop/Quorvel.lnk" "${windows}Quorvel.exe" "$windows"
+has_key "$machine_key" || fail "the entry went while Quorvel.exe stayed"
+chattr -i "$immutable"
+immutable=""
+uninstall
+[ ! -e "$program" ] && [ ! -e "$group" ] && [ ! -e "$desktop/Quorvel.lnk" ] ||
+  fail "the second run left the program, its group or the desktop link"
+! has_key "$machine_key" || fail "the second run left the entry"
+echo "immutable product: every check passed"
 
 # Application data on a server: no profiles root on a drive, so the settings go to ProgramData. Both keys,
 # as a redirection sets them: the shell writes the first back from the second.

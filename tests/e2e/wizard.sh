@@ -88,7 +88,7 @@ wait_for_end "$uninstaller" "the uninstaller"
 check_files "$program"
 check_link "$group/Quorvel.lnk" "${windows}Quorvel.exe" "$windows"
 "$run" reg.exe query "$uninstall_key" >/dev/null 2>&1 || gui_fail "the entry among the installed programs went"
-! ls "$temp_folder" | grep -q Quorvel-Uninstall || gui_fail "a copy of the uninstaller was made"
+[ -z "$(uninstaller_copies)" ] || gui_fail "a copy of the uninstaller was made"
 echo "picked folder: every check passed"
 
 # A payload that takes a few seconds to install: the installing page shows the bar filling up. (That it

@@ -89,6 +89,8 @@ install_and_finish() {
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 root=$(dirname "$run")/e2e-wine
 prefix=$root/prefix
+# Where an elevated uninstaller puts its copy: the Windows folder's own temporary folder.
+system_temp_folder=$prefix/drive_c/windows/temp
 # The prefix's user, whom Wine names after $USER, and the user's folders that setup and the uninstaller
 # use. A prefix made afterwards (begin) belongs to that user.
 use_user() { # NAME
@@ -178,6 +180,26 @@ prefix_files() {
   (cd "$prefix" && find drive_c -path drive_c/windows -prune -o -path '*/Temp' -prune -o -print
     cd "$root" && find drive_d -print 2>/dev/null) | sort
 }
+# The files of the prefix that an installation may touch, each with a digest of its bytes.
+prefix_digests() {
+  local path
+  prefix_files | while read -r path; do
+    case "$path" in
+    drive_c/*) path=$prefix/$path ;;
+    *) path=$root/$path ;;
+    esac
+    if [ -f "$path" ]; then md5sum "$path"; else echo "folder  $path"; fi
+  done
+}
+
+# The uninstaller's copies in the user's and the system's temporary folders, one a line.
+uninstaller_copies() {
+  local folder
+  for folder in "$temp_folder" "$system_temp_folder"; do
+    [ ! -d "$folder" ] || ls "$folder" | grep Quorvel-Uninstall || true
+  done
+}
+
 # An administrator's installation is for all users.
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 
@@ -218,17 +240,27 @@ start_uninstaller() { # KEY
 }
 
 # Yes, then the report that shows PATTERN (by default one of a removal): its window's texts are left in
-# $report; nothing of the uninstaller is left running or in the temporary folder.
-uninstall() { # [PATTERN]
-  local pattern=${1:-removed from your computer}
+# $report, and the uninstaller's copy still shows it.
+uninstall_to_report() { # [PATTERN]
+  report_pattern=${1:-removed from your computer}
   start_uninstaller Return
-  gui_wait_for "Uninstall Quorvel" "$pattern"
+  gui_wait_for "Uninstall Quorvel" "$report_pattern"
   report=$("${GUI_PROBE[@]}" "Uninstall Quorvel" | tr -d '\r')
-  answer_uninstaller "$pattern" Return
+}
+
+# The report closed: nothing of the uninstaller is left running or in a temporary folder.
+close_report() {
+  answer_uninstaller "$report_pattern" Return
   wait_for_end "$uninstaller" "the uninstaller"
   local deadline=$((SECONDS + 30))
-  while ls "$temp_folder" | grep -q Quorvel-Uninstall; do
-    [ $SECONDS -lt $deadline ] || gui_fail "the uninstaller's copy stayed: $(ls -R "$temp_folder")"
+  while [ -n "$(uninstaller_copies)" ]; do
+    [ $SECONDS -lt $deadline ] || gui_fail "the uninstaller's copy stayed: $(uninstaller_copies)"
     sleep 0.5
   done
+}
+
+# Both: an uninstallation as the user goes through it.
+uninstall() { # [PATTERN]
+  uninstall_to_report "$@"
+  close_report
 }

@@ -1,5 +1,7 @@
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
+#include "OneRun.h"
+#include "Product.h"
 #include "Removal.h"
 #include "SelfCopy.h"
 #include "SetupLogFile.h"
@@ -147,34 +149,46 @@ TEST_F(UninstallTest, AnotherProgramsListInTheFolderIsNotTakenForTheProducts) {
 }
 
 // A product file that cannot be removed (in use, or refused) keeps the entry, the links, the log, the list
-// and the uninstaller, so that running it again finishes the job.
+// and the uninstaller, so that running it again finishes the job. Held with delete sharing, its delete
+// succeeds and its name stays until it is closed: it counts as staying too.
 TEST_F(UninstallTest, AFileThatStaysKeepsEveryWayToRemoveItAndASecondRunFinishes) {
-    RunInstallation();
-    WriteFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt", "not ours");
-    WriteFile(program + "Uninstaller.lst", "Quorvel.exe\r\nreadme.txt\r\n..\\outside.txt\r\n");
-    UniqueFileHandle inUse(CreateFileW(Wide(program + "readme.txt").c_str(), GENERIC_READ, 0, nullptr,
-                                       OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(inUse);
+    const struct {
+        DWORD sharing;
+        std::string reason;
+    } holds[] = {
+        {0, SystemMessage(ERROR_SHARING_VIOLATION)},
+        {FILE_SHARE_DELETE, "it is still there after being deleted: another program holds it open, or the "
+                            "system refused to remove it"},
+    };
+    for (const auto& [sharing, reason] : holds) {
+        SCOPED_TRACE(reason);
+        RunInstallation();
+        WriteFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt", "not ours");
+        WriteFile(program + "Uninstaller.lst", "Quorvel.exe\r\nreadme.txt\r\n..\\outside.txt\r\n");
+        UniqueFileHandle inUse(CreateFileW(Wide(program + "readme.txt").c_str(), GENERIC_READ, sharing,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(inUse);
 
-    const TRemovalResult stopped = Uninstall();
-    EXPECT_FALSE(stopped.FilesRemoved);
-    ASSERT_EQ(stopped.Left.size(), 2u) << testing::PrintToString(stopped.Left);
-    EXPECT_EQ(stopped.Left[0].rfind(program + "readme.txt: ", 0), 0u) << stopped.Left[0];
-    EXPECT_THAT(stopped.Left[1], HasSubstr("\"..\\outside.txt\""));
-    EXPECT_FALSE(Exists(program + "Quorvel.exe"));
-    for (const char* kept : {"setup.log", "Uninstaller.lst", "Uninstaller.exe"})
-        EXPECT_TRUE(Exists(program + kept)) << kept;
-    EXPECT_TRUE(Exists(GetProgramsFolder() + "\\" + group + "\\Uninstall Quorvel.lnk"));
-    EXPECT_TRUE(Exists(desktopLink));
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
+        const TRemovalResult stopped = Uninstall();
+        EXPECT_FALSE(stopped.FilesRemoved);
+        ASSERT_EQ(stopped.Left.size(), 2u) << testing::PrintToString(stopped.Left);
+        EXPECT_EQ(stopped.Left[0], program + "readme.txt: " + reason);
+        EXPECT_THAT(stopped.Left[1], HasSubstr("\"..\\outside.txt\""));
+        EXPECT_FALSE(Exists(program + "Quorvel.exe"));
+        for (const char* kept : {"setup.log", "Uninstaller.lst", "Uninstaller.exe"})
+            EXPECT_TRUE(Exists(program + kept)) << kept;
+        EXPECT_TRUE(Exists(GetProgramsFolder() + "\\" + group + "\\Uninstall Quorvel.lnk"));
+        EXPECT_TRUE(Exists(desktopLink));
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
 
-    inUse.reset();
-    const TRemovalResult finished = Uninstall();
-    EXPECT_TRUE(finished.FilesRemoved);
-    EXPECT_THAT(finished.Left, testing::ElementsAre(HasSubstr("\"..\\outside.txt\"")));
-    ExpectInstallationGone();
-    EXPECT_FALSE(Exists(desktopLink));
-    EXPECT_EQ(ReadFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt"), "not ours");
+        inUse.reset();
+        const TRemovalResult finished = Uninstall();
+        EXPECT_TRUE(finished.FilesRemoved);
+        EXPECT_THAT(finished.Left, testing::ElementsAre(HasSubstr("\"..\\outside.txt\"")));
+        ExpectInstallationGone();
+        EXPECT_FALSE(Exists(desktopLink));
+        EXPECT_EQ(ReadFile(temp.Path() + "\\Program Files\\Braxhollow\\outside.txt"), "not ours");
+    }
 }
 
 // A product with sub-folders: the run makes them, the uninstaller removes them deepest first, and one
@@ -330,8 +344,76 @@ TEST(UninstallerCopyTest, OnlyAdministratorsMayChangeItsFolderAndNobodyTheHeldCo
     EXPECT_FALSE(MoveFileW(Wide(copy.Program).c_str(), Wide(copy.Folder + "\\other.exe").c_str()));
 
     copy.Held.reset();
+    copy.HeldFolder.reset();
     EXPECT_TRUE(DeleteFileW(Wide(copy.Program).c_str()));
     EXPECT_TRUE(RemoveDirectoryW(Wide(copy.Folder).c_str()));
+}
+
+// The elevated copy lies in the system's temporary folder, where users may not rename or delete an
+// administrator's folder, and from its creation on no other process renames, deletes or replaces its
+// folder or its program; the folder stays so after the original lets go of the program, and the copy
+// inherits that hold.
+TEST(UninstallerCopyTest, NoOtherProcessMovesDeletesOrReplacesTheElevatedCopyOrItsFolder) {
+    TTemporaryCopy copy = MakeTemporaryCopy(true);
+    wchar_t windows[MAX_PATH + 1] = {};
+    ASSERT_NE(GetSystemWindowsDirectoryW(windows, MAX_PATH + 1), 0u);
+    EXPECT_TRUE(SameText(copy.Folder.substr(0, copy.Folder.find_last_of('\\')), Narrow(windows) + "\\Temp"))
+        << copy.Folder;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetHandleInformation(copy.HeldFolder.get(), &flags));
+    EXPECT_TRUE(flags & HANDLE_FLAG_INHERIT);
+
+    const TempFolder elsewhere;
+    const std::string other = elsewhere.Path() + "\\other.exe", moved = elsewhere.Path() + "\\moved";
+    WriteFile(other, "another program");
+    const std::string program = ReadFile(copy.Program);
+    auto quoted = [](const std::string& path) { return "\"" + path + "\""; };
+    auto attempt = [&](const std::string& command) {
+        SCOPED_TRACE(command);
+        ::Run("cmd.exe /d /c " + command);
+        EXPECT_FALSE(Exists(moved));
+        EXPECT_TRUE(ReadFile(copy.Program) == program) << "the program was replaced";
+    };
+    for (const std::string& command : {
+             "move /y " + quoted(copy.Folder) + " " + quoted(moved),
+             "rd /s /q " + quoted(copy.Folder),
+             "move /y " + quoted(copy.Program) + " " + quoted(moved),
+             "del /f /q " + quoted(copy.Program),
+             "copy /y " + quoted(other) + " " + quoted(copy.Program),
+         })
+        attempt(command);
+    copy.Held.reset();
+    attempt("move /y " + quoted(copy.Folder) + " " + quoted(moved));
+
+    copy.HeldFolder.reset();
+    EXPECT_TRUE(DeleteFileW(Wide(copy.Program).c_str()));
+    EXPECT_TRUE(RemoveDirectoryW(Wide(copy.Folder).c_str()));
+}
+
+// One setup or uninstaller at a time on the computer: a second claim fails while the first is held, and
+// while the object is another user's, which this one may not open; it succeeds once both are gone.
+TEST(OneRunTest, ASecondClaimFailsWhileAnotherRunHoldsIt) {
+    {
+        const UniqueKernelHandle first = ClaimOneRun();
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(ClaimOneRun());
+    }
+    {
+        // Another user's object lets nobody else in.
+        SECURITY_DESCRIPTOR nobody{};
+        ASSERT_TRUE(InitializeSecurityDescriptor(&nobody, SECURITY_DESCRIPTOR_REVISION));
+        ACL empty{};
+        ASSERT_TRUE(InitializeAcl(&empty, sizeof empty, ACL_REVISION));
+        ASSERT_TRUE(SetSecurityDescriptorDacl(&nobody, TRUE, &empty, FALSE));
+        SECURITY_ATTRIBUTES security{sizeof security, &nobody, FALSE};
+        const UniqueKernelHandle others(CreateMutexW(&security, FALSE, Wide(Product::OneRunLock).c_str()));
+        ASSERT_TRUE(others);
+        const UniqueKernelHandle opened(CreateMutexW(nullptr, FALSE, Wide(Product::OneRunLock).c_str()));
+        ASSERT_FALSE(opened);
+        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_FALSE(ClaimOneRun());
+    }
+    EXPECT_TRUE(ClaimOneRun());
 }
 
 } // namespace
