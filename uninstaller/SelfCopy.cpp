@@ -21,8 +21,6 @@ const wchar_t FinishSwitch[] = L"/finish";
 // from the temporary folder, where the user's every program may write.
 const wchar_t AdministratorsOnly[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
-using LocalMemory = UniqueHandle<NullHandleTraits<void*, LocalFree>>;
-
 std::string RandomName() {
     GUID guid{};
     if (FAILED(CoCreateGuid(&guid)))
@@ -110,7 +108,7 @@ void RemoveCopy(TTemporaryCopy& copy) {
 
 TTemporaryCopy MakeTemporaryCopy(bool Elevated) {
     const std::string temporary = Elevated ? SystemTemporaryFolder() : TemporaryFolder();
-    LocalMemory descriptor;
+    UniqueLocalMemory descriptor;
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
     if (Elevated) {
         if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(AdministratorsOnly, SDDL_REVISION_1,
