@@ -261,8 +261,13 @@ std::vector<std::string> RecoverFiles(const std::string& Folder) {
             RemoveFile(Fields[1]);
         }
     }
-    if (!ClearJournal(Journal))
-        throw EArchiveError(FileErrorMessage("Cannot delete file", Journal) +
-                            " Setup cannot go on while the journal of an earlier run is there.");
+    // The next run writes a journal of its own, so this one must be gone, not only emptied.
+    if (!RemoveFileWhenFree(Journal) && FileExists(Journal)) {
+        const std::string Message = FileErrorMessage("Cannot delete file", Journal);
+        TruncateFile(Journal);
+        throw EArchiveError(Message +
+                            " Setup cannot go on while the journal of an earlier run is there: close "
+                            "the program that holds it, then try again.");
+    }
     return Ignored;
 }

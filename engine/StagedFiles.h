@@ -75,5 +75,5 @@ bool HoldsUnfinishedRun(const std::string& Folder);
 // files back from their backups, the new ones removed; of a run that was kept, only its backups go.
 // Nothing to do without a journal. A line that names anything but what a run in Folder makes (a path
 // outside it or through a link, a backup not named as the run names them) is left alone and returned.
-// The journal is gone afterwards; an error when it cannot be cleared.
+// The journal is gone afterwards; an error when it cannot be deleted (it is emptied then).
 std::vector<std::string> RecoverFiles(const std::string& Folder);

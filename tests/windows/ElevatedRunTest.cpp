@@ -131,12 +131,16 @@ TEST_F(ElevatedRunTest, AKeptRunsJournalThatStayedUndoesNothing) {
     ASSERT_EQ(ErrorOf(RunInstallation), "<no error>");
     OnInstallProgress = nullptr;
     ASSERT_TRUE(held);
-    held.reset();
     const std::string program = ProgramFolder;
     ASSERT_TRUE(Exists(Journal()));
     EXPECT_EQ(ReadFile(Journal()), "") << "what could not be deleted is emptied";
     const auto installed = ProductFiles(program);
 
+    EXPECT_THAT(ErrorOf(RunInstallation),
+                HasSubstr("Setup cannot go on while the journal of an earlier run is there"))
+        << "a run writes a journal of its own, so it waits for the held one to go";
+    EXPECT_EQ(ProductFiles(program), installed);
+    held.reset();
     EXPECT_EQ(ErrorOf(RunInstallation), "<no error>");
     EXPECT_EQ(ProductFiles(program), installed);
     EXPECT_FALSE(Exists(Journal()));
