@@ -8,6 +8,7 @@
 #   why and what to do, and nothing is left;
 # - the product running while it is uninstalled: its file stays, and so do the links, the entry and the
 #   uninstaller, with which a second run after the product has ended removes everything;
+# - a journal planted in the standard user's installation, through a link: followed for nothing outside;
 # - the product's file immutable (chattr +i), which Wine deletes with success while Linux keeps it: it
 #   counts as staying, with the same outcome;
 # - application data redirected to a server: the settings go to the shared application data.
@@ -45,6 +46,20 @@ check_link "$group/Quorvel.lnk" "$windows\\Quorvel.exe" "$windows\\"
 query "$user_key" /v UninstallString | grep -qF "\"$windows\\Uninstaller.exe\"" ||
   fail "no entry of the user's own among the installed programs"
 ! has_key "$machine_key" || fail "a standard user's installation wrote the machine's entry"
+# A journal planted in the installation with a line through a sub-folder that a link leads outside: the
+# next run deletes nothing there, and names the line.
+mkdir -p "$work/elsewhere"
+printf 'theirs' >"$work/elsewhere/victim.txt"
+ln -s "$work/elsewhere" "$program/linked"
+printf 'new\t%s\\linked\\victim.txt\n' "$windows" >"$program/~qvsetup.journal"
+status=0
+said=$(cd "$dist" && "$run" "$as_standard_user" "$headless" --no-music 2>&1) || status=$?
+[ $status -eq 1 ] || fail "the run over a planted journal ended with status $status: $said"
+grep -qF "new $windows\\linked\\victim.txt" <<<"$said" || fail "the run did not name the planted line: $said"
+[ "$(cat "$work/elsewhere/victim.txt")" = theirs ] || fail "the planted journal deleted a file through a link"
+[ ! -e "$program/~qvsetup.journal" ] || fail "the planted journal stayed"
+rm "$program/linked"
+check_files "$program"
 uninstall
 grep -q 'was removed from your computer\.$' <<<"$report" || fail "the uninstaller reported: $report"
 # The user's own Programs folder is a standard folder of Windows: once made, it stays.
