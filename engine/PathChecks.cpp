@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 void RefuseLink(const std::string& Folder, const std::string& Link) {
     throw EArchiveError("Refused folder \"" + Link +
@@ -46,6 +45,7 @@ bool IsRunPath(const std::string& Folder, const std::string& Path, const char* S
     } catch (const EArchiveError&) {
         return false;
     }
-    const auto Last = std::find_if(Name.rbegin(), Name.rend(), [](char C) { return C == '\\' || C == '/'; });
-    return !IsLink(Path) && (!Scratch || IsScratchName(std::string(Last.base(), Name.end()), Scratch));
+    const std::string Folders = EntryFolder(Name);
+    return !IsLink(Path) &&
+           (!Scratch || IsScratchName(Name.substr(Folders.empty() ? 0 : Folders.size() + 1), Scratch));
 }

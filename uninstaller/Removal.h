@@ -19,9 +19,9 @@ struct TRemovalResult {
 };
 
 // Takes back what setup made for the installation that the log describes, in the scope it was made
-// for. A file or folder counts as gone when its name is, not when its delete succeeded. First the listed
-// files; only when every one is gone, the setup log, the list and the uninstaller
-// at UninstallerPath, the Start Menu links and group, the desktop link and the file association when
+// for. A file or folder counts as gone when its name is, not when its delete succeeded. First the
+// listed files; only when every one is gone, the setup log, the list and the uninstaller at
+// UninstallerPath, the Start Menu links and group, the desktop link and the file association when
 // they are still the installation's own, the entry among the installed programs, and the folders that are
 // then empty. So an uninstallation that stops half-way can always be run again. Never deletes a folder
 // that holds anything, a path outside the program folder, or the browser's start page (its old value is
