@@ -11,7 +11,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev googletest dpkg-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev nasm
   wine wine64 procps xvfb xauth xdotool imagemagick fonts-liberation fonts-wine liblnk-utils locales
-  osslsigncode openssl
+  osslsigncode openssl debootstrap
 )
 
 missing=()
@@ -36,40 +36,13 @@ fi
 cache=.cache/sources
 mkdir -p "$cache"
 
-# The machine's own apt sources, as deb-src entries in a private apt state below the cache: the same
-# addresses (a mirror, a proxy), suites, components and keys; nothing in /etc/apt is changed.
+. tools/machine-apt.sh
 apt_state=""
 prepare_source_lists() {
   [ -z "$apt_state" ] || return 0
   apt_state=$(mktemp -d)
   trap 'rm -rf "$apt_state"' EXIT
-  mkdir -p "$apt_state/parts" "$apt_state/lists/partial" "$apt_state/cache/archives/partial"
-  local file
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$file" ] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file"
-  done >"$apt_state/parts/machine.list"
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    # Each stanza whose types include deb, with deb-src as its only type; stanzas set off are left out.
-    awk 'BEGIN { RS = ""; FS = "\n" }
-      {
-        binary = 0; enabled = 1; out = ""
-        for (i = 1; i <= NF; i++) {
-          line = $i
-          if (line ~ /^[[:space:]]*#/) continue
-          if (tolower(line) ~ /^types:/) { if (line ~ /[[:space:]]deb([[:space:]]|$)/) binary = 1; continue }
-          if (tolower(line) ~ /^enabled:[[:space:]]*no/) enabled = 0
-          out = out line "\n"
-        }
-        if (binary && enabled) printf "Types: deb-src\n%s\n", out
-      }' "$file"
-  done >"$apt_state/parts/machine.sources"
-  apt_private=(-o "Dir::Etc::SourceList=$apt_state/none.list" -o "Dir::Etc::SourceParts=$apt_state/parts"
-    -o "Dir::State::Lists=$apt_state/lists" -o "Dir::Cache=$apt_state/cache")
-  # apt's download user cannot reach a private folder of root's.
-  if [ "$(id -u)" -eq 0 ]; then apt_private+=(-o APT::Sandbox::User=root); fi
-  apt-get "${apt_private[@]}" update -q >/dev/null
+  private_apt deb-src "$apt_state"
 }
 
 # fetch_source PACKAGE FILE CMAKE_FILE HASH_NAME: FILE of PACKAGE's source package into the cache.

@@ -2,9 +2,11 @@
 # A complete installation, run without any window in a fresh Wine prefix, checked from outside: the
 # files, setup.log byte for byte, the links through lnkinfo, the registry through reg.exe, the page
 # the browser was asked to open. Before it, folders of the system reached through links are refused.
-#   headless_install.sh WORK WINE_RUN PAYLOAD_EXE HEADLESS_INSTALL_EXE URL_RECORDER_EXE
+# What the installation made is summed up in WORK/result.txt; another build's summary, if given, must
+# be the same.
+#   headless_install.sh WORK WINE_RUN PAYLOAD_EXE HEADLESS_INSTALL_EXE URL_RECORDER_EXE [RESULT_TO_MATCH]
 set -euo pipefail
-work=$1 run=$2 payload=$3 install=$4 recorder=$5
+work=$1 run=$2 payload=$3 install=$4 recorder=$5 to_match=${6:-}
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -17,10 +19,14 @@ mkdir -p "$work/stage" "$work/source"
 trap '"$run" --stop' EXIT
 "$run" --start
 
-head -c 300000 /dev/urandom >"$work/stage/Quorvel.exe"
+# Bytes that look random but are the same in every run, so that two builds' installations compare.
+bytes() { # COUNT SEED
+  head -c "$1" /dev/zero | openssl enc -aes-128-ctr -nosalt -K "$(printf %032x "$2")" -iv 0
+}
+bytes 300000 1 >"$work/stage/Quorvel.exe"
 printf 'Quorvel\r\n' >"$work/stage/readme.txt"
 : >"$work/stage/empty.dat"
-head -c 70000 /dev/urandom >"$work/stage/Uninstaller.exe"
+bytes 70000 2 >"$work/stage/Uninstaller.exe"
 "$run" "$payload" create "$(winpath "$work/source/Setup.dat")" -C "$(winpath "$work/stage")" \
   Quorvel.exe readme.txt empty.dat
 "$run" "$payload" create "$(winpath "$work/source/Uninstaller.dat")" -C "$(winpath "$work/stage")" Uninstaller.exe
@@ -90,6 +96,30 @@ for _ in $(seq 100); do [ -s "$work/opened.txt" ] && break; sleep 0.2; done
 [ "$(tr -d '\r' <"$work/opened.txt")" = "http://video.braxhollow.example/quorvel-celebration" ] ||
   fail "the browser was asked for: $(cat "$work/opened.txt" 2>/dev/null)"
 echo "headless installation: every check passed"
+
+# Every file below the program and settings folders and the Start Menu with its digest, every link's
+# fields, and the keys that the run wrote.
+folders=("Program Files/Braxhollow" "users/All Users/Application Data/Braxhollow"
+  "users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu" "users/$(id -un)/Desktop")
+{
+  (cd "$prefix/drive_c" && find -L "${folders[@]}" -printf '%y %p\n' | sort)
+  (cd "$prefix/drive_c" && find -L "${folders[@]}" -type f ! -name '*.lnk' -print0 | sort -z | xargs -0 sha256sum)
+  for link in "$group/Quorvel.lnk" "$group/Uninstall Quorvel.lnk" "$prefix/drive_c/users/$(id -un)/Desktop/Quorvel.lnk"; do
+    info=$(lnkinfo "$link")
+    for field in "Local path" "Working directory" "Command line arguments" "Description" "Icon location"; do
+      echo "${link#"$prefix"/}: $field: $(link_field "$info" "$field")"
+    done
+  done
+  for key in 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel' 'HKCR\.xxx' 'HKCR\xxxfile'; do
+    query "$key" /s | grep -v 'InstallDate\|^$'
+  done
+  query 'HKCU\Software\Microsoft\Internet Explorer\Main' /v 'Start Page' | grep -v '^$'
+} >"$work/result.txt"
+if [ -n "$to_match" ]; then
+  [ -f "$to_match" ] || fail "no result of the other build to compare with: $to_match"
+  diff "$to_match" "$work/result.txt" || fail "the installation differs from the other build's (above: < other, > this)"
+  echo "the same installation as the other build's: every check passed"
+fi
 
 # A disk that fills up: the run's process gets a file size limit (and ignores the signal it would bring),
 # so a write beyond it fails as on a full disk. Over the installation above, a payload with a file larger
