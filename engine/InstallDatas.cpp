@@ -81,7 +81,7 @@ std::string StartMenuGroupProblem(const std::string& Name) {
             return "The Start Menu folder \"" + Name +
                    "\" cannot be used: it is a special folder of the Start Menu. Please choose another name.";
     }
-    const std::string longest = GetProgramsFolder() + "\\" + Name + "\\Uninstall " + ProductName + ".lnk";
+    const std::string longest = GetProgramsFolder(InstallScope) + "\\" + Name + "\\Uninstall " + ProductName + ".lnk";
     if (const std::size_t length = SystemLength(longest); length >= MAX_PATH)
         return "The Start Menu folder \"" + Name + "\" is too long: the shortcut \"" + longest +
                "\" would have " + std::to_string(length) + " characters, more than " +

@@ -354,8 +354,8 @@ void RunInstallation() {
     }
     if (CreateDesktopIcon) {
         report(total, "Creating the desktop icon");
-        undo.Add(SaveFile(GetDesktopFolder() + "\\" + ProductName + ".lnk"));
-        CreateDesktopShortcut(exePath, Wide(ProductName));
+        undo.Add(SaveFile(GetDesktopFolder(InstallScope) + "\\" + ProductName + ".lnk"));
+        CreateDesktopShortcut(exePath, Wide(ProductName), InstallScope);
     }
     if (AssociateExtension) {
         report(total, "Registering the file type");
@@ -363,15 +363,15 @@ void RunInstallation() {
         RegisterFileAssociation(Extension, exePath, InstallScope);
     }
     report(total, "Creating the Start Menu shortcuts");
-    const std::string group = GetProgramsFolder() + "\\" + StartMenuFolder;
+    const std::string group = GetProgramsFolder(InstallScope) + "\\" + StartMenuFolder;
     if (GetFileAttributesW(Wide(group).c_str()) == INVALID_FILE_ATTRIBUTES)
         undo.Add([group] { RemoveDirectoryW(Wide(group).c_str()); });
-    CreateProgramsFolder(StartMenuFolder);
+    CreateProgramsFolder(StartMenuFolder, InstallScope);
     for (const std::string& link : {ProductName, "Uninstall " + ProductName})
         undo.Add(SaveFile(group + "\\" + link + ".lnk"));
-    CreateStartMenuShortcut(ProductName, StartMenuFolder, exePath, ProgramFolder);
+    CreateStartMenuShortcut(ProductName, StartMenuFolder, exePath, ProgramFolder, InstallScope);
     CreateStartMenuShortcut("Uninstall " + ProductName, StartMenuFolder, ProgramFolder + "Uninstaller.exe",
-                            ProgramFolder);
+                            ProgramFolder, InstallScope);
     report(total, "Registering the uninstaller");
     const std::string uninstaller = ProgramFolder + "Uninstaller.exe";
     undo.Add(SaveUninstallEntry(ProductName, InstallScope));

@@ -66,17 +66,23 @@ TInstallScope GetInstallScope();
 
 // Actions. Registry failures raise "Failed to set data for '<value>'" or "Failed to create key <key>".
 
-// Creates the program group under the user's Start Menu Programs folder (one level). True when the
+// The links go where the scope's users see them: for the user alone into the user's own Start Menu and
+// desktop, for all users into the Start Menu and desktop that every user's show (FOLDERID_CommonPrograms,
+// FOLDERID_PublicDesktop).
+
+// Creates the program group under the scope's Start Menu Programs folder (one level). True when the
 // Programs folder itself does not exist.
-bool CreateProgramsFolder(const std::string& FolderName);
+bool CreateProgramsFolder(const std::string& FolderName, TInstallScope Scope = TInstallScope::CurrentUser);
 
 // Saves <Programs>\<FolderName>\<LinkName>.lnk. Raises "Cannot create the shortcut "<path>": <reason>."
 // when it cannot, for example when the group folder does not exist.
 void CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName,
-                             const std::string& TargetPath, const std::string& WorkingDir);
+                             const std::string& TargetPath, const std::string& WorkingDir,
+                             TInstallScope Scope = TInstallScope::CurrentUser);
 
 // Saves <desktop>\<LinkName>.lnk, working in the target's folder; raises like CreateStartMenuShortcut.
-void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName);
+void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName,
+                           TInstallScope Scope = TInstallScope::CurrentUser);
 
 // For all users under HKEY_CLASSES_ROOT; for the user alone under their own Software\Classes.
 void RegisterFileAssociation(const std::string& Extension, const std::string& ExePath, TInstallScope Scope);
@@ -128,9 +134,9 @@ std::optional<TInstallScope> FindUninstallEntry(const std::string& KeyName,
 
 // What the uninstaller needs to take back what the installation made.
 
-// The user's Start Menu Programs folder and desktop folder, without a trailing "\".
-std::string GetProgramsFolder();
-std::string GetDesktopFolder();
+// The scope's Start Menu Programs folder and desktop folder, without a trailing "\".
+std::string GetProgramsFolder(TInstallScope Scope = TInstallScope::CurrentUser);
+std::string GetDesktopFolder(TInstallScope Scope = TInstallScope::CurrentUser);
 
 // Whether a shell link starts TargetPath in WorkingDir, as the shortcuts of the installation do. A shell
 // that keeps a link's path only in the code page (Wine) gives it back with the letters the page lacks

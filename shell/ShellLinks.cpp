@@ -64,16 +64,18 @@ void SaveLink(IPersistFile& file, const std::string& path) {
                                         SystemMessage(static_cast<unsigned long>(saved))));
 }
 
-// The user's Start Menu Programs folder as the shell folders key records it, without a trailing "\".
-// Where the key or value is missing or empty, the shell's own Programs folder of the user.
-std::string ProgramsFolder() {
+// The Start Menu Programs folder of the scope (the user's, or the one every user's Start Menu shows) as
+// the shell folders key records it, without a trailing "\". Where the key or value is missing or empty,
+// the shell's own.
+std::string ProgramsFolder(TInstallScope scope) {
+    const bool allUsers = scope == TInstallScope::AllUsers;
     std::string folder = ReadStringValue(
-        OpenKeyReadOnly(HKEY_CURRENT_USER,
+        OpenKeyReadOnly(allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
                         "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
-        "Programs");
+        allUsers ? "Common Programs" : "Programs");
     if (!folder.empty())
         return folder;
-    folder = KnownFolderPath(FOLDERID_Programs);
+    folder = KnownFolderPath(allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs);
     if (folder.empty())
         throw std::runtime_error("Cannot find the Start Menu Programs folder");
     return folder;
@@ -84,10 +86,13 @@ std::string FolderOf(const std::string& path) {
     return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
 
-std::string DesktopDirectory() {
+// The user's desktop, or the public one that every user's desktop shows.
+std::string DesktopDirectory(TInstallScope scope) {
     LPITEMIDLIST items = nullptr;
     wchar_t path[MAX_PATH + 1] = {};
-    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOPDIRECTORY, &items)))
+    const int folder =
+        scope == TInstallScope::AllUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY;
+    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, folder, &items)))
         SHGetPathFromIDListW(items, path);
     CoTaskMemFree(items);
     return Narrow(path);
@@ -95,35 +100,36 @@ std::string DesktopDirectory() {
 
 } // namespace
 
-bool CreateProgramsFolder(const std::string& FolderName) {
-    const std::string programs = ProgramsFolder();
+bool CreateProgramsFolder(const std::string& FolderName, TInstallScope Scope) {
+    const std::string programs = ProgramsFolder(Scope);
     const bool programsMissing = !FolderExists(programs);
     CreateDirectoryW(Wide(programs + "\\" + FolderName).c_str(), nullptr);
     return programsMissing;
 }
 
 void CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName,
-                             const std::string& TargetPath, const std::string& WorkingDir) {
+                             const std::string& TargetPath, const std::string& WorkingDir,
+                             TInstallScope Scope) {
     ComScope com;
     LinkObject shellLink = CreateShellLink();
     shellLink.link->SetArguments(L"");
     SetLinkPaths(*shellLink.link.Get(), TargetPath, WorkingDir);
-    SaveLink(*shellLink.file.Get(), ProgramsFolder() + "\\" + FolderName + "\\" + LinkName + ".lnk");
+    SaveLink(*shellLink.file.Get(), ProgramsFolder(Scope) + "\\" + FolderName + "\\" + LinkName + ".lnk");
 }
 
-void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName) {
+void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName, TInstallScope Scope) {
     ComScope com;
     LinkObject shellLink = CreateShellLink();
     SetLinkPaths(*shellLink.link.Get(), TargetPath, FolderOf(TargetPath));
-    SaveLink(*shellLink.file.Get(), DesktopDirectory() + "\\" + Narrow(LinkName) + ".lnk");
+    SaveLink(*shellLink.file.Get(), DesktopDirectory(Scope) + "\\" + Narrow(LinkName) + ".lnk");
 }
 
-std::string GetProgramsFolder() {
-    return ProgramsFolder();
+std::string GetProgramsFolder(TInstallScope Scope) {
+    return ProgramsFolder(Scope);
 }
 
-std::string GetDesktopFolder() {
-    return DesktopDirectory();
+std::string GetDesktopFolder(TInstallScope Scope) {
+    return DesktopDirectory(Scope);
 }
 
 bool ShortcutPointsAt(const std::string& LinkPath, const std::string& TargetPath,

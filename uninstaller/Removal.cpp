@@ -177,9 +177,10 @@ void RemoveOwnLink(TRemoval& removal, const std::string& link, const std::string
         removal.File(link);
 }
 
-void RemoveLinks(TRemoval& removal, const TSetupLog& log, const std::string& exePath) {
+// From where the installation's scope put them: the user's own Start Menu and desktop, or those of all users.
+void RemoveLinks(TRemoval& removal, const TSetupLog& log, const std::string& exePath, TInstallScope scope) {
     if (GroupNameProblem(log.StartMenuFolder).empty()) {
-        const std::string group = GetProgramsFolder() + "\\" + log.StartMenuFolder;
+        const std::string group = GetProgramsFolder(scope) + "\\" + log.StartMenuFolder;
         RemoveOwnLink(removal, group + "\\" + log.ProductName + ".lnk", exePath, log.ProgramFolder);
         RemoveOwnLink(removal, group + "\\Uninstall " + log.ProductName + ".lnk",
                       log.ProgramFolder + "Uninstaller.exe", log.ProgramFolder);
@@ -188,7 +189,8 @@ void RemoveLinks(TRemoval& removal, const TSetupLog& log, const std::string& exe
         removal.Note("The Start Menu folder \"" + log.StartMenuFolder +
                      "\" of the setup log is not a folder name; " + "its links were not removed");
     }
-    RemoveOwnLink(removal, GetDesktopFolder() + "\\" + log.ProductName + ".lnk", exePath, log.ProgramFolder);
+    RemoveOwnLink(removal, GetDesktopFolder(scope) + "\\" + log.ProductName + ".lnk", exePath,
+                  log.ProgramFolder);
 }
 
 void RemoveAssociation(TRemoval& removal, const TSetupLog& log, const std::string& exePath,
@@ -232,7 +234,7 @@ TRemovalResult RemoveInstallation(const TSetupLog& Log, const std::vector<std::s
             removal.Note(error.what());
         }
     };
-    step([&] { RemoveLinks(removal, Log, exePath); });
+    step([&] { RemoveLinks(removal, Log, exePath, Scope); });
     step([&] { RemoveAssociation(removal, Log, exePath, Scope); });
     // The entry goes only when it is still this installation's own.
     if (FindUninstallEntry(Log.ProductName, Log.ProgramFolder) == Scope &&

@@ -54,7 +54,7 @@ for ((i = 0; i < ${#refused[@]}; i += 2)); do
     fail "${refused[i]}: the run ended with $status and said: $(cat "$work/refused.txt")"
 done
 for path in windows/Quorvel "Program Files/Quorvel.exe" "Program Files/setup.log" Quorvel.exe setup.log \
-  "users/All Users/Application Data/Braxhollow" "users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel"; do
+  "users/All Users/Application Data/Braxhollow" "ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvel"; do
   [ ! -e "$prefix/drive_c/$path" ] || fail "a refused run made C:\\$path"
 done
 ! query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel' >/dev/null 2>&1 ||
@@ -79,10 +79,14 @@ cmp "$work/setup.log" "$program/setup.log" || fail "setup.log differs"
 
 source "$(dirname "$0")/links.sh"
 folder='C:\Program Files\Braxhollow\Quorvel\'
-group="$prefix/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel"
+# An administrator's installation is for all users: its links are where every user sees them.
+group="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvel"
+link_desktop="$prefix/drive_c/users/Public/Desktop"
 check_link "$group/Quorvel.lnk" "${folder}Quorvel.exe" "$folder"
 check_link "$group/Uninstall Quorvel.lnk" "${folder}Uninstaller.exe" "$folder"
-check_link "$prefix/drive_c/users/$(id -un)/Desktop/Quorvel.lnk" "${folder}Quorvel.exe" "$folder"
+check_link "$link_desktop/Quorvel.lnk" "${folder}Quorvel.exe" "$folder"
+[ ! -e "$prefix/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel" ] &&
+  [ ! -e "$prefix/drive_c/users/$(id -un)/Desktop/Quorvel.lnk" ] || fail "links were made for the user alone"
 
 query 'HKCR\.xxx' /ve | grep -q 'REG_SZ *xxxfile$' || fail "no .xxx association"
 query 'HKCR\xxxfile\DefaultIcon' /ve | grep -qF 'C:\Program Files\Braxhollow\Quorvel\Quorvel.exe,0' ||
@@ -97,14 +101,14 @@ for _ in $(seq 100); do [ -s "$work/opened.txt" ] && break; sleep 0.2; done
   fail "the browser was asked for: $(cat "$work/opened.txt" 2>/dev/null)"
 echo "headless installation: every check passed"
 
-# Every file below the program and settings folders and the Start Menu with its digest, every link's
-# fields, and the keys that the run wrote.
+# Every file below the program and settings folders, the program group and the public desktop with its
+# digest, every link's fields, and the keys that the run wrote.
 folders=("Program Files/Braxhollow" "users/All Users/Application Data/Braxhollow"
-  "users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu" "users/$(id -un)/Desktop")
+  "ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvel" "users/Public/Desktop")
 {
   (cd "$prefix/drive_c" && find -L "${folders[@]}" -printf '%y %p\n' | sort)
   (cd "$prefix/drive_c" && find -L "${folders[@]}" -type f ! -name '*.lnk' -print0 | sort -z | xargs -0 sha256sum)
-  for link in "$group/Quorvel.lnk" "$group/Uninstall Quorvel.lnk" "$prefix/drive_c/users/$(id -un)/Desktop/Quorvel.lnk"; do
+  for link in "$group/Quorvel.lnk" "$group/Uninstall Quorvel.lnk" "$link_desktop/Quorvel.lnk"; do
     info=$(lnkinfo "$link")
     for field in "Local path" "Working directory" "Command line arguments" "Description" "Icon location"; do
       echo "${link#"$prefix"/}: $field: $(link_field "$info" "$field")"

@@ -44,7 +44,7 @@ check_entry() { # PROGRAM (Windows path, with its final "\")
 check_links() { # GROUP (Linux path) PROGRAM (Windows path, with its final "\") [CODE_PAGE]
   check_link "$1/Quorvel.lnk" "${2}Quorvel.exe" "$2" "${3:-windows-1252}"
   check_link "$1/Uninstall Quorvel.lnk" "${2}Uninstaller.exe" "$2" "${3:-windows-1252}"
-  check_link "$desktop/Quorvel.lnk" "${2}Quorvel.exe" "$2" "${3:-windows-1252}"
+  check_link "$link_desktop/Quorvel.lnk" "${2}Quorvel.exe" "$2" "${3:-windows-1252}"
 }
 
 # Uninstalled from the Start Menu link: the prefix is as before the installation but for the folders

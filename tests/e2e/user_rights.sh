@@ -30,6 +30,7 @@ has_key() { "$run" reg.exe query "$1" >/dev/null 2>&1; }
 # A standard user, clicked through: the warning, their own folder, their own entry; then uninstalled.
 as_user=("$as_standard_user")
 uninstall_key=$user_key
+links_for user
 begin standard-user
 before_files=$(prefix_files)
 click_for_box 243 312 'You might need to login as administrator to carry out the installation\.' # INSTALL!
@@ -71,6 +72,7 @@ echo "standard user: every check passed"
 # An administrator's run into a Program Files that refuses new folders.
 as_user=()
 uninstall_key=$machine_key
+links_for all
 before_files=$(prefix_files)
 immutable="$prefix/drive_c/Program Files"
 chattr +i "$immutable"
@@ -120,12 +122,12 @@ for name in Quorvel.exe setup.log Uninstaller.exe Uninstaller.lst; do
 done
 check_link "$group/Quorvel.lnk" "${windows}Quorvel.exe" "$windows"
 check_link "$group/Uninstall Quorvel.lnk" "${windows}Uninstaller.exe" "$windows"
-check_link "$desktop/Quorvel.lnk" "${windows}Quorvel.exe" "$windows"
+check_link "$link_desktop/Quorvel.lnk" "${windows}Quorvel.exe" "$windows"
 has_key "$machine_key" || fail "the entry went while Quorvel.exe stayed"
 chattr -i "$immutable"
 immutable=""
 uninstall
-[ ! -e "$program" ] && [ ! -e "$group" ] && [ ! -e "$desktop/Quorvel.lnk" ] ||
+[ ! -e "$program" ] && [ ! -e "$group" ] && [ ! -e "$link_desktop/Quorvel.lnk" ] ||
   fail "the second run left the program, its group or the desktop link"
 ! has_key "$machine_key" || fail "the second run left the entry"
 echo "immutable product: every check passed"

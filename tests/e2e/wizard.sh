@@ -25,7 +25,7 @@ typed_folder() {
   check_log "$program" 'D:\Quorvel Test\' 'D:\users\All Users\Application Data\Braxhollow\Quorvel\' Quorvel
   check_link "$group/Quorvel.lnk" 'D:\Quorvel Test\Quorvel.exe' 'D:\Quorvel Test\'
   check_link "$group/Uninstall Quorvel.lnk" 'D:\Quorvel Test\Uninstaller.exe' 'D:\Quorvel Test\'
-  check_link "$desktop/Quorvel.lnk" 'D:\Quorvel Test\Quorvel.exe' 'D:\Quorvel Test\'
+  check_link "$link_desktop/Quorvel.lnk" 'D:\Quorvel Test\Quorvel.exe' 'D:\Quorvel Test\'
   [ "$(start_page)" = "$before" ] || gui_fail "the start page changed to $(start_page)"
   [ ! -e "$work/$name/opened.txt" ] || gui_fail "a page was opened: $(cat "$work/$name/opened.txt")"
   query "$uninstall_key" /v UninstallString | grep -qF '"D:\Quorvel Test\Uninstaller.exe"' ||

@@ -91,14 +91,28 @@ root=$(dirname "$run")/e2e-wine
 prefix=$root/prefix
 # Where an elevated uninstaller puts its copy: the Windows folder's own temporary folder.
 system_temp_folder=$prefix/drive_c/windows/temp
+# Where an installation's links go, as $group (the program group) and $link_desktop: for all users (an
+# administrator's installation, which is every one but a standard user's here) in the Start Menu and on
+# the desktop that every user's show; for the user alone in the user's own.
+links_for() { # all|user
+  links_scope=$1
+  if [ "$1" = all ]; then
+    group="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvel"
+    link_desktop="$prefix/drive_c/users/Public/Desktop"
+  else
+    group="$prefix/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel"
+    link_desktop=$desktop
+  fi
+}
+
 # The prefix's user, whom Wine names after $USER, and the user's folders that setup and the uninstaller
 # use. A prefix made afterwards (begin) belongs to that user.
 use_user() { # NAME
   export USER=$1
   user=$1
-  group="$prefix/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvel"
   desktop="$prefix/drive_c/users/$user/Desktop"
   temp_folder="$prefix/drive_c/users/$user/Temp"
+  links_for "${links_scope:-all}"
 }
 use_user "${USER:-$(id -un)}"
 query() { "$run" reg.exe query "$@" 2>/dev/null | tr -d '\r'; }

@@ -109,7 +109,7 @@ TEST_F(AllOrNothingTest, AFailedRunLeavesEverythingAsItWas) {
          "is read-only"},
         {"a link that cannot be made", false,
          [this] {
-             const std::string blocked = GetShellFolder(sfPrograms) + group + " blocked";
+             const std::string blocked = ProgramsFolderOf(InstallScope) + "\\" + group + " blocked";
              WriteFile(blocked, "not a folder");
              StartMenuFolder = group + " blocked";
              return std::function<void()>([this, blocked] {

@@ -119,7 +119,8 @@ TEST_F(DestinationTest, TheSixtyFourBitProgramFilesFoldersAreRefused) {
 
 // A group must be a folder of its own below Programs that holds links the system can save.
 TEST_F(DestinationTest, AGroupNamedLikeADeviceOrASpecialFolderOrTooLongIsRefused) {
-    const std::string programs = GetProgramsFolder();
+    // The group goes where the links of the installation's scope go.
+    const std::string programs = GetProgramsFolder(InstallScope);
     const std::string longest(MAX_PATH - 1 - (programs + "\\\\Uninstall Quorvel.lnk").size(), 'g');
     const std::pair<std::string, const char*> refused[] = {
         {"CON", "it is the name of a device"},

@@ -2,11 +2,13 @@
 
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
+#include "KnownFolder.h"
 #include "TestSupport.h"
 #include "Text.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 #include <string>
 #include <utility>
@@ -31,10 +33,14 @@ inline std::string DefaultValue(HKEY root, const std::string& key) {
     return RegistryString(root, key, "");
 }
 
-inline std::string Desktop() {
-    wchar_t desktop[MAX_PATH + 1] = {};
-    SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE);
-    return Narrow(desktop);
+// Where an installation's links go, from the shell itself: for all users the Start Menu and desktop that
+// every user's show, for the user alone the user's own.
+inline std::string ProgramsFolderOf(TInstallScope scope) {
+    return KnownFolderPath(scope == TInstallScope::AllUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs);
+}
+
+inline std::string DesktopOf(TInstallScope scope) {
+    return KnownFolderPath(scope == TInstallScope::AllUsers ? FOLDERID_PublicDesktop : FOLDERID_Desktop);
 }
 
 inline std::string Payload(char seed, std::size_t size) {
@@ -89,13 +95,15 @@ class InstallRunTest : public testing::Test {
     void TearDown() override {
         OnInstalled = nullptr;
         ReleaseInstallSettings();
-        RemoveTree(GroupPath());
-        DeleteFileW(Wide(DesktopLink()).c_str());
+        for (TInstallScope scope : {TInstallScope::AllUsers, TInstallScope::CurrentUser}) {
+            RemoveTree(ProgramsFolderOf(scope) + "\\" + group);
+            DeleteFileW(Wide(DesktopOf(scope) + "\\Quorvel.lnk").c_str());
+        }
         DeleteInstallationKeys();
     }
 
-    std::string GroupPath() const { return GetShellFolder(sfPrograms) + group; }
-    static std::string DesktopLink() { return Desktop() + "\\Quorvel.lnk"; }
+    std::string GroupPath() const { return ProgramsFolderOf(InstallScope) + "\\" + group; }
+    static std::string DesktopLink() { return DesktopOf(InstallScope) + "\\Quorvel.lnk"; }
 
     std::string ExpectedLog(const std::string& program, const std::string& settings,
                             const char* associated) const {

@@ -19,6 +19,10 @@ TEST_F(InstallRunTest, DefaultSettingsInstallFilesLinksLogAndDefaultTasks) {
     const LinkDetails desktop = ReadLink(DesktopLink());
     EXPECT_EQ(desktop.target, program + "Quorvel.exe");
     EXPECT_EQ(desktop.workingDirectory, program);
+    // An administrator's installation is for all users: its links are where every user sees them.
+    ASSERT_EQ(InstallScope, TInstallScope::AllUsers);
+    EXPECT_FALSE(Exists(ProgramsFolderOf(TInstallScope::CurrentUser) + "\\" + group));
+    EXPECT_FALSE(Exists(DesktopOf(TInstallScope::CurrentUser) + "\\Quorvel.lnk"));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".xxx"));
     EXPECT_EQ(StartPage(), "about:blank");
     EXPECT_EQ(installed, 1);
@@ -61,6 +65,12 @@ TEST_F(InstallRunTest, AnInstallationForTheUserAloneWritesOnlyTheUsersKeys) {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Classes\\.xxx"));
     EXPECT_EQ(FindUninstallEntry("Quorvel", program), TInstallScope::CurrentUser);
     EXPECT_EQ(FindUninstallEntry("Quorvel", "C:\\Elsewhere\\"), std::nullopt);
+    // The links are the user's own, and nobody else's.
+    ExpectFilesAndLinks(program);
+    EXPECT_EQ(ReadLink(DesktopOf(TInstallScope::CurrentUser) + "\\Quorvel.lnk").target,
+              program + "Quorvel.exe");
+    EXPECT_FALSE(Exists(ProgramsFolderOf(TInstallScope::AllUsers) + "\\" + group));
+    EXPECT_FALSE(Exists(DesktopOf(TInstallScope::AllUsers) + "\\Quorvel.lnk"));
 }
 
 class OptionalTasksTest : public InstallRunTest, public testing::WithParamInterface<bool> {};

@@ -54,13 +54,15 @@ class UninstallTest : public testing::Test {
         StartMenuFolder = group;
         PlayMusic = false;
         program = ProgramFolder + "\\";
-        desktopLink = GetDesktopFolder() + "\\Quorvel.lnk";
+        desktopLink = GetDesktopFolder(InstallScope) + "\\Quorvel.lnk";
     }
 
     void TearDown() override {
         ReleaseInstallSettings();
-        RemoveTree(GetProgramsFolder() + "\\" + group);
-        DeleteFileW(Wide(desktopLink).c_str());
+        for (TInstallScope scope : {TInstallScope::AllUsers, TInstallScope::CurrentUser}) {
+            RemoveTree(GetProgramsFolder(scope) + "\\" + group);
+            DeleteFileW(Wide(GetDesktopFolder(scope) + "\\Quorvel.lnk").c_str());
+        }
         DeleteInstallationKeys();
     }
 
@@ -81,7 +83,7 @@ class UninstallTest : public testing::Test {
         for (const char* name :
              {"Quorvel.exe", "readme.txt", "setup.log", "Uninstaller.lst", "Uninstaller.exe"})
             EXPECT_FALSE(Exists(program + name)) << name;
-        EXPECT_FALSE(Exists(GetProgramsFolder() + "\\" + group));
+        EXPECT_FALSE(Exists(GetProgramsFolder(InstallScope) + "\\" + group));
         EXPECT_FALSE(Exists(SettingsFolder));
         EXPECT_TRUE(Exists(temp.Path() + "\\All Users\\Application Data\\Braxhollow"))
             << "only setup's own parents below the profiles root go";
@@ -110,13 +112,13 @@ TEST_F(UninstallTest, LeavesTheLinksEntryAndFileTypeThatAreNotItsOwn) {
     CreateDesktopIcon = false;
     RunInstallation();
     // Another program's, or another installation's, under the same names.
-    CreateDesktopShortcut("C:\\windows\\notepad.exe", L"Quorvel");
-    CreateStartMenuShortcut("Quorvel", group, "C:\\Other\\Quorvel.exe", "C:\\Other\\");
+    CreateDesktopShortcut("C:\\windows\\notepad.exe", L"Quorvel", InstallScope);
+    CreateStartMenuShortcut("Quorvel", group, "C:\\Other\\Quorvel.exe", "C:\\Other\\", InstallScope);
     SetString(HKEY_CLASSES_ROOT, ".xxx", "", "xxxfile");
     SetString(HKEY_CLASSES_ROOT, "xxxfile\\shell\\open\\command", "", "\"C:\\windows\\notepad.exe\" \"%1\"");
     SetString(HKEY_LOCAL_MACHINE, UninstallKey, "InstallLocation", "C:\\Other\\");
 
-    const std::string groupPath = GetProgramsFolder() + "\\" + group;
+    const std::string groupPath = GetProgramsFolder(InstallScope) + "\\" + group;
     EXPECT_THAT(UninstallCompletely(),
                 testing::ElementsAre(groupPath + ": it holds files that setup did not install"));
     for (const char* name : {"Quorvel.exe", "readme.txt", "setup.log", "Uninstaller.lst", "Uninstaller.exe"})
@@ -177,7 +179,7 @@ TEST_F(UninstallTest, AFileThatStaysKeepsEveryWayToRemoveItAndASecondRunFinishes
         EXPECT_FALSE(Exists(program + "Quorvel.exe"));
         for (const char* kept : {"setup.log", "Uninstaller.lst", "Uninstaller.exe"})
             EXPECT_TRUE(Exists(program + kept)) << kept;
-        EXPECT_TRUE(Exists(GetProgramsFolder() + "\\" + group + "\\Uninstall Quorvel.lnk"));
+        EXPECT_TRUE(Exists(GetProgramsFolder(InstallScope) + "\\" + group + "\\Uninstall Quorvel.lnk"));
         EXPECT_TRUE(Exists(desktopLink));
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey));
 
