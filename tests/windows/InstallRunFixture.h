@@ -9,7 +9,6 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <knownfolders.h>
-#include <shlobj.h>
 #include <string>
 #include <utility>
 #include <vector>

@@ -19,7 +19,7 @@ namespace_init() {
 
 start_namespace() {
   if [ ! -f "$i386_wine/ready" ]; then
-    echo "wine-run: no i386 Wine in $i386_wine; ./deps.sh makes it" >&2
+    echo "wine-run: no i386 Wine in $i386_wine; tools/i386-wine/make-root.sh (run by ./test.sh) makes it" >&2
     exit 1
   fi
   binfmt_claim "$i386_wine/qemu-i386" "$root/binfmt.made"
