@@ -247,3 +247,10 @@ bool HoldsOtherFiles(const std::string& Folder) {
 bool NeedsConsentForOtherFiles(const std::string& Folder) {
     return HoldsOtherFiles(Folder) && !SameText(FolderWithOtherFilesAccepted, Folder);
 }
+
+std::string OtherFilesQuestion(const std::string& Folder) {
+    return "The folder \"" + Folder + "\" already holds files that are not from an installation of " +
+           ProductName +
+           ". Setup replaces any of them that has the name of one of its files, and uninstalling removes "
+           "those files again.\n\nDo you want to install into this folder all the same?";
+}

@@ -81,6 +81,9 @@ bool HoldsOtherFiles(const std::string& Folder);
 // Whether the folder holds other files and the user has not agreed to install into it all the same.
 bool NeedsConsentForOtherFiles(const std::string& Folder);
 
+// The question that asks for that agreement (Yes to install all the same).
+std::string OtherFilesQuestion(const std::string& Folder);
+
 // Where setup proposes the settings folder (without a final "\"), and the folder it lies below (ending with
 // "\"): below the profiles root when that is a folder on a drive, otherwise (a profile on a network
 // share) in the machine's shared application data.

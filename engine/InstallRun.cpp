@@ -377,7 +377,8 @@ void RunInstallation() {
     undo.Add(SaveUninstallEntry(ProductName, InstallScope));
     RegisterUninstallEntry(ProductName,
                            {ProductName, Product::Maker, QUORVEL_DISPLAY_VERSION, ProgramFolder,
-                            exePath + ",0", "\"" + uninstaller + "\"", FolderSizeKiB(ProgramFolder)},
+                            exePath + ",0", "\"" + uninstaller + "\"", FolderSizeKiB(ProgramFolder),
+                            "\"" + uninstaller + "\" /VERYSILENT /SUPPRESSMSGBOXES"},
                            InstallScope);
     report(total, "Writing setup.log");
     WriteSetupLog();

@@ -122,6 +122,8 @@ struct TUninstallEntry {
     std::string DisplayIcon;
     std::string UninstallString;
     unsigned long EstimatedSizeKiB = 0;
+    // The command that removes it with no person present; none when empty.
+    std::string QuietUninstallString;
 };
 void RegisterUninstallEntry(const std::string& KeyName, const TUninstallEntry& Entry, TInstallScope Scope);
 

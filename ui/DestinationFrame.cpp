@@ -34,16 +34,8 @@ bool TFrameDestination::CheckBeforeNext() {
     const std::string folder = CheckedDestination(ProgramFolder);
     if (!NeedsConsentForOtherFiles(folder))
         return true;
-    const std::string question =
-        "The folder \"" + folder +
-        "\" already holds files that are not from an "
-        "installation of " +
-        ProductName +
-        ". Setup replaces any of them that has the name of one of its files, and "
-        "uninstalling removes those files again.\n\nDo you want to install into this "
-        "folder all the same?";
-    if (Application.MessageBox(question, Application.Title, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
-        IDYES)
+    if (Application.MessageBox(OtherFilesQuestion(folder), Application.Title,
+                               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         return false;
     FolderWithOtherFilesAccepted = folder;
     return true;

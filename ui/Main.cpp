@@ -1,12 +1,23 @@
 // The program entry of setup.exe.
 #include "Application.h"
+#include "CommandLine.h"
 #include "DllSearch.h"
+#include "ExitCodes.h"
+#include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "KernelHandle.h"
 #include "MainFrame.h"
 #include "OneRun.h"
+#include "ProcessArguments.h"
+#include "Product.h"
+#include "ProgressWindow.h"
+#include "RunLog.h"
+#include "SilentSetup.h"
+#include "Text.h"
 
 #include <windows.h>
+#include <exception>
+#include <optional>
 
 namespace {
 
@@ -22,32 +33,113 @@ bool ShowFirstSetup() {
     return true;
 }
 
+int ShowMessage(const std::string& text, UINT flags) {
+    return Application.MessageBox(text, Application.Title, flags | MB_SETFOREGROUND);
+}
+
+// The log the command asks for; a run without the wizard writes one into the temporary folder unless
+// told where. A log that cannot be made where asked is a bad value; one of the temporary folder's, no log.
+TRunLog OpenRunLog(const TSetupCommand& command) {
+    if (command.LogFile)
+        return TRunLog(*command.LogFile, false);
+    if (command.Windows == TSetupWindows::Wizard)
+        return {};
+    try {
+        return TRunLog::NewTemporary("Quorvel Setup");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+int Ended(TRunLog& log, int code) {
+    log.Write("Exit code " + std::to_string(code));
+    return code;
+}
+
+int RunWizard(const TSetupCommand& command, TRunLog& log) {
+    Application.Initialize();
+    log.Write("Showing the wizard");
+    bool installed = false;
+    {
+        TFrameMain frame([&command] { ApplySetupCommand(command); });
+        frame.Show();
+        Application.Run();
+        installed = frame.InstallationCompleted();
+    }
+    ReleaseInstallSettings();
+    log.Write(installed ? "Installed" : "Setup was left without installing");
+    return installed ? ExitCode::Done : ExitCode::Cancelled;
+}
+
+int RunWithoutWizard(const TSetupCommand& command, TRunLog& log) {
+    Application.Initialize();
+    if (command.Windows == TSetupWindows::None)
+        return RunSilentSetup(command, log, ShowMessage, nullptr);
+    TProgressWindow window(Product::Name);
+    window.Show();
+    window.Update();
+    return RunSilentSetup(command, log, ShowMessage,
+                          [&window](std::int64_t done, std::int64_t total, const std::string& status) {
+                              window.ShowProgress(done, total, status);
+                          });
+}
+
+int Run(const TSetupCommand& command, TRunLog& log) {
+    if (command.Scope == TInstallScope::AllUsers && !IsAdministrator()) {
+        const std::string message = "An installation for all users needs an administrator's rights. Start "
+                                    "setup as an administrator, or install for the current user with "
+                                    "/CURRENTUSER.";
+        log.Write("Error: " + message);
+        if (!command.SuppressMessageBoxes)
+            ShowMessage(message, MB_OK | MB_ICONERROR);
+        return ExitCode::NeedsElevation;
+    }
+    // Held until the program ends, its error message included.
+    const UniqueKernelHandle oneRun = ClaimOneRun();
+    if (!oneRun) {
+        log.Write("Error: " + AnotherRunMessage());
+        if (command.Windows == TSetupWindows::Wizard && ShowFirstSetup())
+            return ExitCode::AnotherRun;
+        if (!command.SuppressMessageBoxes)
+            ShowMessage(AnotherRunMessage(), MB_OK | MB_ICONWARNING);
+        return ExitCode::AnotherRun;
+    }
+    return command.Windows == TSetupWindows::Wizard ? RunWizard(command, log)
+                                                    : RunWithoutWizard(command, log);
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     LoadDllsFromSystemFolderOnly();
     Application.Title = "Quorvel Setup";
-    // Held until the program ends, its error message included.
-    UniqueKernelHandle oneRun;
+    TSetupCommand command;
+    TRunLog log;
     try {
-        oneRun = ClaimOneRun();
-        if (!oneRun) {
-            if (ShowFirstSetup())
-                return 0;
-            Application.MessageBox(AnotherRunMessage(), Application.Title,
-                                   MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
-            return 1;
+        command = ParseSetupCommand(ProcessArguments());
+        if (command.Help && command.Problem.empty()) {
+            ShowMessage(SetupCommandLineHelp(), MB_OK | MB_ICONINFORMATION);
+            return ExitCode::Done;
         }
-        Application.Initialize();
-        {
-            TFrameMain frame;
-            frame.Show();
-            Application.Run();
+        try {
+            log = OpenRunLog(command);
+        } catch (const std::exception& error) {
+            if (!command.SuppressMessageBoxes)
+                ShowMessage(error.what(), MB_OK | MB_ICONERROR);
+            return ExitCode::BadCommandLine;
         }
-        ReleaseInstallSettings();
-        return 0;
-    } catch (...) {
-        Application.HandleException();
-        return 1;
+        log.Write("Command line: " + Narrow(GetCommandLineW()));
+        if (!command.Problem.empty()) {
+            log.Write("Error: " + command.Problem);
+            if (!command.SuppressMessageBoxes)
+                ShowMessage(command.Problem, MB_OK | MB_ICONERROR);
+            return Ended(log, ExitCode::BadCommandLine);
+        }
+        return Ended(log, Run(command, log));
+    } catch (const std::exception& error) {
+        log.Write("Error: " + std::string(error.what()));
+        if (!command.SuppressMessageBoxes)
+            Application.HandleException();
+        return Ended(log, ExitCode::Failed);
     }
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -24,11 +25,11 @@ const char AdministratorWarning[] = "You might need to login as administrator to
 
 } // namespace
 
-TFrameMain::TFrameMain()
+TFrameMain::TFrameMain(std::function<void()> AdjustSettings)
     : TForm("Quorvel Setup", MainFont(), TFormKind::Main), Image1(this, 0, 0, 514, 297),
       Image2(this, 0, 0, 640, 480), ToolBar1(this, 30, 85, 24, {"MS Sans Serif", 14, true}),
       TBInstall(&ToolBar1, "INSTALL!"), TBHomepage(&ToolBar1, "Homepage"),
-      TBExitSetup(&ToolBar1, "Exit setup") {
+      TBExitSetup(&ToolBar1, "Exit setup"), adjustSettings_(std::move(AdjustSettings)) {
     SetIcon(IDI_QUORVEL);
     Image1.SetPicture(TPicture(LoadBitmapResource(IDB_SPLASH), LoadJpegResource(IDR_SPLASH_2X)));
     Image1.SetAlign(TAlign::Top);
@@ -57,6 +58,8 @@ TFrameMain::~TFrameMain() {
 
 void TFrameMain::FormCreate() {
     InitInstallSettings();
+    if (adjustSettings_)
+        adjustSettings_();
     OnPageStateChanged = [this] { CaptionUpdate(); };
     OnInstalled = [this] { Installed(); };
     OnInstallProgress = [this](std::int64_t Done, std::int64_t Total, const std::string& Status) {
@@ -184,6 +187,7 @@ void TFrameMain::BackClick() {
 }
 
 void TFrameMain::Installed() {
+    installed_ = true;
     // The page ends full and on the last step, whatever the pacing held back.
     if (PageIndex == 7 && !lastStatus_.empty())
         static_cast<TFrameInstalling&>(Page(7)).ShowProgress(1, 1, lastStatus_);

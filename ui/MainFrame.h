@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,8 @@
 // "INSTALL!" and "Homepage" serving as Back and Next.
 class TFrameMain : public TForm {
   public:
-    TFrameMain();
+    // AdjustSettings runs after the settings get their defaults, before the pages show them.
+    explicit TFrameMain(std::function<void()> AdjustSettings = {});
     ~TFrameMain() override;
 
     TImage Image1;
@@ -41,6 +43,8 @@ class TFrameMain : public TForm {
     void Installed();
     // The OnInstallProgress hook: the installing page, paced so that it costs the run little.
     void InstallProgress(std::int64_t Done, std::int64_t Total, const std::string& Status);
+    // Whether an installation run of this window completed.
+    bool InstallationCompleted() const { return installed_; }
 
   private:
     TWizardPage& Page(int index) const;
@@ -49,6 +53,8 @@ class TFrameMain : public TForm {
 
     bool installing_ = false;
     bool closeRequested_ = false;
+    bool installed_ = false;
+    std::function<void()> adjustSettings_;
     TProgressPacer pacer_;
     std::string lastStatus_;
 };

@@ -203,6 +203,18 @@ void RemoveAssociation(TRemoval& removal, const TSetupLog& log, const std::strin
         removal.Note(key + ": the key holds other keys or cannot be deleted");
 }
 
+void RemoveUninstallerAndFolder(TRemoval& removal, const TSetupLog& log, const std::string& uninstallerPath,
+                                TInstallScope scope) {
+    removal.File(uninstallerPath);
+    try {
+        removal.FolderAndEmptyParents(log.ProgramFolder, scope == TInstallScope::AllUsers
+                                                             ? GetProgramFilesDir()
+                                                             : GetUserProgramFilesDir());
+    } catch (const std::exception& error) {
+        removal.Note(error.what());
+    }
+}
+
 } // namespace
 
 TInstallScope InstalledScope(const TSetupLog& log) {
@@ -217,7 +229,8 @@ TInstallScope InstalledScope(const TSetupLog& log) {
 }
 
 TRemovalResult RemoveInstallation(const TSetupLog& Log, const std::vector<std::string>& Files,
-                                  const std::string& UninstallerPath, TInstallScope Scope) {
+                                  const std::string& UninstallerPath, TInstallScope Scope,
+                                  bool DeferUninstaller) {
     TRemoval removal;
     // While a file of the product stays, so does every way to find and remove it again.
     TFolders folders;
@@ -242,12 +255,8 @@ TRemovalResult RemoveInstallation(const TSetupLog& Log, const std::vector<std::s
         removal.Note("The entry of " + Log.ProductName + " among the installed programs cannot be deleted");
     removal.File(Log.ProgramFolder + "setup.log");
     removal.File(Log.ProgramFolder + FileListName);
-    removal.File(UninstallerPath);
-    step([&] {
-        removal.FolderAndEmptyParents(Log.ProgramFolder, Scope == TInstallScope::AllUsers
-                                                             ? GetProgramFilesDir()
-                                                             : GetUserProgramFilesDir());
-    });
+    if (!DeferUninstaller)
+        RemoveUninstallerAndFolder(removal, Log, UninstallerPath, Scope);
     // With the settings folder go the folders that setup made for it, when they are empty.
     step([&] {
         const std::string settingsRoot = SettingsRoot(Log.SettingsFolder);
@@ -258,4 +267,11 @@ TRemovalResult RemoveInstallation(const TSetupLog& Log, const std::vector<std::s
             removal.Folder(WithoutSeparator(Log.SettingsFolder));
     });
     return {true, removal.Left};
+}
+
+std::vector<std::string> RemoveUninstallerAndFolder(const TSetupLog& Log, const std::string& UninstallerPath,
+                                                    TInstallScope Scope) {
+    TRemoval removal;
+    RemoveUninstallerAndFolder(removal, Log, UninstallerPath, Scope);
+    return removal.Left;
 }

@@ -1,5 +1,6 @@
 #include "SelfCopy.h"
 
+#include "ExitCodes.h"
 #include "FolderPaths.h"
 #include "InstallAccessories.h"
 #include "KernelHandle.h"
@@ -7,6 +8,7 @@
 #include "UniqueHandle.h"
 
 #include <windows.h>
+#include <cstdint>
 #include <objbase.h>
 #include <sddl.h>
 #include <shellapi.h>
@@ -17,6 +19,7 @@ namespace {
 const char CopyFolderPrefix[] = "Quorvel-Uninstall-";
 const char CopyName[] = "Uninstaller.exe";
 const wchar_t FinishSwitch[] = L"/finish";
+const wchar_t WaitSwitch[] = L"/wait";
 // Full control for the system and the administrators, reading and running for users; nothing inherited
 // from the temporary folder, where the user's every program may write.
 const wchar_t AdministratorsOnly[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
@@ -141,14 +144,19 @@ TTemporaryCopy MakeTemporaryCopy(bool Elevated) {
     return copy;
 }
 
-void StartCopyInTemporaryFolder(const std::string& ProgramFolder, HANDLE OneRun) {
+namespace {
+
+// The copy's command line names the handles it inherits and the program folder; a copy whose original
+// waits also gets the pipe for its result and the log.
+void StartCopy(const std::string& programFolder, HANDLE oneRunClaim, const std::string& quietArguments) {
     const UniqueKernelHandle original = Inheritable(GetCurrentProcess());
-    const UniqueKernelHandle oneRun = Inheritable(OneRun);
+    const UniqueKernelHandle oneRun = Inheritable(oneRunClaim);
     // Elevated, the copy runs with an administrator's rights: nothing without them may change it.
     TTemporaryCopy copy = MakeTemporaryCopy(IsAdministrator());
-    std::wstring commandLine = Wide(Quoted(copy.Program) + " /finish " + HandleArgument(original.get()) +
-                                    " " + HandleArgument(oneRun.get()) + " " +
-                                    HandleArgument(copy.HeldFolder.get()) + " " + Quoted(ProgramFolder));
+    std::wstring commandLine =
+        Wide(Quoted(copy.Program) + " /finish " + HandleArgument(original.get()) + " " +
+             HandleArgument(oneRun.get()) + " " + HandleArgument(copy.HeldFolder.get()) + " " +
+             Quoted(programFolder) + quietArguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -163,17 +171,55 @@ void StartCopyInTemporaryFolder(const std::string& ProgramFolder, HANDLE OneRun)
     CloseHandle(process.hProcess);
 }
 
+} // namespace
+
+void StartCopyInTemporaryFolder(const std::string& ProgramFolder, HANDLE OneRun) {
+    StartCopy(ProgramFolder, OneRun, {});
+}
+
+int RemoveThroughCopyAndWait(const std::string& ProgramFolder, HANDLE OneRun, const std::string& LogPath) {
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
+        throw std::runtime_error(
+            "Cannot hand over to the uninstaller's copy: " + SystemMessage(GetLastError()) + ".");
+    const UniqueKernelHandle reader(readEnd);
+    UniqueKernelHandle writer(writeEnd);
+    SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
+    StartCopy(ProgramFolder, OneRun, " /wait " + HandleArgument(writer.get()) + " " + Quoted(LogPath));
+    // Only the copy holds the write end now: a copy that ends without a result breaks the pipe.
+    writer.reset();
+    std::int32_t code = 0;
+    DWORD read = 0;
+    if (!ReadFile(reader.get(), &code, sizeof code, &read, nullptr) || read != sizeof code)
+        return ExitCode::Failed;
+    return code;
+}
+
+void ReportToOriginal(TCopyArguments& Arguments, int Code) {
+    if (!Arguments.Result)
+        return;
+    const std::int32_t code = Code;
+    DWORD written = 0;
+    WriteFile(Arguments.Result.get(), &code, sizeof code, &written, nullptr);
+    Arguments.Result.reset();
+}
+
 bool ParseCopyArguments(TCopyArguments& Arguments) {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!arguments)
         return false;
-    const bool copy = count == 6 && lstrcmpW(arguments[1], FinishSwitch) == 0;
+    const bool copy = count >= 6 && lstrcmpW(arguments[1], FinishSwitch) == 0;
     if (copy) {
         Arguments.Original.reset(ArgumentHandle(arguments[2]));
         Arguments.OneRun.reset(ArgumentHandle(arguments[3]));
         Arguments.HeldFolder.reset(ArgumentHandle(arguments[4]));
         Arguments.ProgramFolder = Narrow(arguments[5]);
+        if (count == 9 && lstrcmpW(arguments[6], WaitSwitch) == 0) {
+            Arguments.Result.reset(ArgumentHandle(arguments[7]));
+            Arguments.LogPath = Narrow(arguments[8]);
+        }
     }
     LocalFree(arguments);
     return copy;

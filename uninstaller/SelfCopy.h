@@ -28,6 +28,11 @@ TTemporaryCopy MakeTemporaryCopy(bool Elevated);
 // program is held until it has started. Raises a message for the user when it cannot.
 void StartCopyInTemporaryFolder(const std::string& ProgramFolder, HANDLE OneRun);
 
+// For a run without a person: hands over as StartCopyInTemporaryFolder does, the copy appending to the
+// log at LogPath (none when empty), and waits until the copy has removed the installation. Returns the
+// copy's exit code, or Failed when it ended without one.
+int RemoveThroughCopyAndWait(const std::string& ProgramFolder, HANDLE OneRun, const std::string& LogPath);
+
 struct TCopyArguments {
     UniqueKernelHandle Original;
     // Inherited from the original: the claim, held until the copy ends, and the hold on its folder,
@@ -35,7 +40,13 @@ struct TCopyArguments {
     UniqueKernelHandle OneRun;
     UniqueFileHandle HeldFolder;
     std::string ProgramFolder;
+    // Set when the original waits for the result (RemoveThroughCopyAndWait): the write end of its pipe.
+    UniqueKernelHandle Result;
+    std::string LogPath;
 };
+
+// For a copy whose original waits: hands it the exit code, after which the original ends.
+void ReportToOriginal(TCopyArguments& Arguments, int Code);
 
 // True, with the arguments filled, when this process is such a copy.
 bool ParseCopyArguments(TCopyArguments& Arguments);

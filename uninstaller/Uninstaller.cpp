@@ -3,16 +3,23 @@
 // copy of itself in a fresh folder of a temporary folder, because a running program cannot delete its
 // own file. The copy inherits the claim, waits for the original to end, removes the installation,
 // reports, and has its own folder removed after it ends.
+// Started by a deployment tool (/SILENT or /VERYSILENT) it asks and reports nothing, writes a log, and
+// ends only when the copy has removed the installation, with the copy's exit code; the copy then removes
+// the uninstaller and the program folder once the original has ended.
 
 #include "DllSearch.h"
+#include "ExitCodes.h"
 #include "InstallAccessories.h"
 #include "KernelHandle.h"
 #include "OneRun.h"
+#include "ProcessArguments.h"
 #include "Product.h"
 #include "Removal.h"
+#include "RunLog.h"
 #include "SelfCopy.h"
 #include "SetupLogFile.h"
 #include "Text.h"
+#include "UninstallCommand.h"
 
 #include <windows.h>
 #include <exception>
@@ -43,33 +50,116 @@ std::string ReportText(const TRemovalResult& result) {
     return std::string(Product::Name) + " was removed from your computer, except for these items:\n" + list;
 }
 
-int Start() {
+// A product file that stays is one still in use: nothing else was removed.
+int ExitCodeOf(const TRemovalResult& result) {
+    return result.FilesRemoved ? ExitCode::Done : ExitCode::FileInUse;
+}
+
+int Start(const TUninstallCommand& command, TRunLog& log) {
     const UniqueKernelHandle oneRun = ClaimOneRun();
     if (!oneRun) {
-        Show(AnotherRunMessage(), MB_ICONWARNING);
-        return 2;
+        log.Write("Error: " + AnotherRunMessage());
+        if (!command.SuppressMessageBoxes)
+            Show(AnotherRunMessage(), MB_ICONWARNING);
+        return ExitCode::AnotherRun;
     }
     const std::string folder = GetOwnProgramFolder();
+    log.Write("Removing " + std::string(Product::Name) + " from " + folder);
     InstalledScope(ReadSetupLog(folder));
     ReadFileList(folder);
+    if (command.Quiet)
+        return RemoveThroughCopyAndWait(folder, oneRun.get(), log.Path());
     if (Show("Do you want to remove " + std::string(Product::Name) +
                  " from your computer?\n\nFiles that you added to its folder are kept.",
              MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return 0;
+        return ExitCode::Cancelled;
     StartCopyInTemporaryFolder(folder, oneRun.get());
-    return 0;
+    return ExitCode::Done;
 }
 
-int Finish(TCopyArguments& arguments) {
-    WaitForOriginal(arguments);
-    const TSetupLog log = ReadSetupLog(arguments.ProgramFolder);
-    const TInstallScope scope = InstalledScope(log);
+int Finish(TCopyArguments& arguments, TRunLog& log) {
+    const bool quiet = static_cast<bool>(arguments.Result);
+    // The original of a quiet run waits for the result, so its file stays until it has it.
+    if (!quiet)
+        WaitForOriginal(arguments);
+    const TSetupLog setupLog = ReadSetupLog(arguments.ProgramFolder);
+    const TInstallScope scope = InstalledScope(setupLog);
     const std::vector<std::string> files = ReadFileList(arguments.ProgramFolder);
-    const TRemovalResult result =
-        RemoveInstallation(log, files, arguments.ProgramFolder + "Uninstaller.exe", scope);
-    const bool complete = result.FilesRemoved && result.Left.empty();
-    Show(ReportText(result), complete ? MB_ICONINFORMATION : MB_ICONWARNING);
-    return complete ? 0 : 1;
+    const std::string uninstaller = arguments.ProgramFolder + "Uninstaller.exe";
+    const TRemovalResult result = RemoveInstallation(setupLog, files, uninstaller, scope, quiet);
+    for (const std::string& line : result.Left)
+        log.Write("Left: " + line);
+    const int code = ExitCodeOf(result);
+    if (!quiet) {
+        Show(ReportText(result),
+             result.FilesRemoved && result.Left.empty() ? MB_ICONINFORMATION : MB_ICONWARNING);
+        return code;
+    }
+    log.Write(result.FilesRemoved ? "Removed " + std::string(Product::Name) : "Nothing else was removed");
+    ReportToOriginal(arguments, code);
+    if (result.FilesRemoved) {
+        WaitForOriginal(arguments);
+        for (const std::string& line : RemoveUninstallerAndFolder(setupLog, uninstaller, scope))
+            log.Write("Left: " + line);
+    }
+    return code;
+}
+
+// The copy's log, appended to: the original started it.
+TRunLog CopyLog(const TCopyArguments& arguments) {
+    if (arguments.LogPath.empty())
+        return {};
+    try {
+        return TRunLog(arguments.LogPath, true);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+int RunCopy(TCopyArguments& arguments) {
+    TRunLog log = CopyLog(arguments);
+    int status = ExitCode::Failed;
+    try {
+        status = Finish(arguments, log);
+    } catch (const std::exception& error) {
+        log.Write("Error: " + std::string(error.what()) + " Nothing was removed.");
+        if (arguments.Result)
+            ReportToOriginal(arguments, status);
+        else
+            Show(std::string(error.what()) + "\n\nNothing was removed.", MB_ICONERROR);
+    }
+    RemoveOwnFolderAfterExit(std::move(arguments.HeldFolder));
+    return status;
+}
+
+int RunOriginal() {
+    const TUninstallCommand command = ParseUninstallCommand(ProcessArguments());
+    TRunLog log;
+    try {
+        log = OpenUninstallLog(command);
+    } catch (const std::exception& error) {
+        if (!command.SuppressMessageBoxes)
+            Show(error.what(), MB_ICONERROR);
+        return ExitCode::BadCommandLine;
+    }
+    log.Write("Command line: " + Narrow(GetCommandLineW()));
+    int status = ExitCode::Failed;
+    if (!command.Problem.empty()) {
+        log.Write("Error: " + command.Problem);
+        if (!command.SuppressMessageBoxes)
+            Show(command.Problem, MB_ICONERROR);
+        status = ExitCode::BadCommandLine;
+    } else {
+        try {
+            status = Start(command, log);
+        } catch (const std::exception& error) {
+            log.Write("Error: " + std::string(error.what()) + " Nothing was removed.");
+            if (!command.SuppressMessageBoxes)
+                Show(std::string(error.what()) + "\n\nNothing was removed.", MB_ICONERROR);
+        }
+    }
+    log.Write("Exit code " + std::to_string(status));
+    return status;
 }
 
 } // namespace
@@ -77,16 +167,7 @@ int Finish(TCopyArguments& arguments) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     LoadDllsFromSystemFolderOnly();
     TCopyArguments arguments;
-    const bool copy = ParseCopyArguments(arguments);
-    try {
-        const int status = copy ? Finish(arguments) : Start();
-        if (copy)
-            RemoveOwnFolderAfterExit(std::move(arguments.HeldFolder));
-        return status;
-    } catch (const std::exception& error) {
-        Show(std::string(error.what()) + "\n\nNothing was removed.", MB_ICONERROR);
-        if (copy)
-            RemoveOwnFolderAfterExit(std::move(arguments.HeldFolder));
-        return 2;
-    }
+    if (ParseCopyArguments(arguments))
+        return RunCopy(arguments);
+    return RunOriginal();
 }

@@ -36,6 +36,7 @@ TEST_F(InstallRunTest, DefaultSettingsInstallFilesLinksLogAndDefaultTasks) {
         {"InstallLocation", program},
         {"DisplayIcon", program + "Quorvel.exe,0"},
         {"UninstallString", "\"" + program + "Uninstaller.exe\""},
+        {"QuietUninstallString", "\"" + program + "Uninstaller.exe\" /VERYSILENT /SUPPRESSMSGBOXES"},
     };
     for (const auto& [name, value] : entry)
         EXPECT_EQ(UninstallString(name), value) << name;
