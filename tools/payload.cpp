@@ -46,7 +46,7 @@ constexpr const char* Usage = R"(Usage:
       file LIST, one per line ended by CR LF: the uninstaller's list of the product's files,
       packed into Uninstaller.dat as Uninstaller.lst.
   payload dist [--programs DIR] [--sign PFX [--password-file FILE] [--timestamp URL]]
-               PRODUCT_DIR LICENSE OUT_DIR
+               [--winget ID [--winget-url ZIP_URL]] PRODUCT_DIR LICENSE OUT_DIR
       Makes a whole distribution in OUT_DIR (made when missing): Setup.dat with every file
       below PRODUCT_DIR, which must hold Quorvel.exe at its top (sub-folders are fine) and,
       as for create, only real files and folders (PRODUCT_DIR itself may be a link);
@@ -58,6 +58,17 @@ constexpr const char* Usage = R"(Usage:
       certificates of the PKCS#12 file PFX. Its password is read from FILE, else from the
       environment variable PAYLOAD_SIGN_PASSWORD, never from the command line. URL is an
       RFC 3161 timestamp server. Signing needs the Linux build of payload.
+      --winget also makes a winget package of the finished (and signed) distribution in the
+      folder OUT_DIR-winget beside OUT_DIR (made when missing, never overwritten, and left
+      without any part of the package when dist fails): Quorvel-VERSION.zip, the four files
+      of the distribution at its root (the same files always give the same zip), and the
+      manifests ID.yaml, ID.installer.yaml and ID.locale.en-US.yaml of schema 1.6.0, with
+      the zip's SHA-256. ID is the package identifier, Publisher.Package: 2 to 8 parts
+      separated by dots, each of 1 to 32 letters, digits, "-" or "_". ZIP_URL is the
+      address that winget downloads the zip from; without it the installer manifest names
+      https://example.invalid/Quorvel-VERSION.zip, to be replaced before the manifests are
+      submitted. The license's name in the manifests is the first line of LICENSE when it
+      is 3 to 512 printable ASCII characters, else "Proprietary".
   payload --help
       Shows this text.
 

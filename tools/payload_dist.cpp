@@ -8,6 +8,7 @@
 #include "payload_files.h"
 #include "program_folder.h"
 #include "usage_error.h"
+#include "winget_package.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* DistributionFiles[] = {"Setup.dat", "Uninstaller.dat", "setup.exe", "license.txt"};
+const std::vector<std::string> DistributionFiles = {"Setup.dat", "Uninstaller.dat", "setup.exe",
+                                                    "license.txt"};
 constexpr int Level = 9;
 
 struct DistArguments {
@@ -29,15 +31,15 @@ struct DistArguments {
     std::string Out;
     std::optional<std::string> Programs;
     std::optional<SigningOptions> Signing;
+    std::optional<WingetOptions> Winget;
 };
 
 DistArguments Parse(const std::vector<std::string>& Arguments) {
     DistArguments Parsed;
-    std::optional<std::string> Certificate, PasswordFile, Timestamp;
-    const std::map<std::string, std::optional<std::string>*> Options{{"--programs", &Parsed.Programs},
-                                                                     {"--sign", &Certificate},
-                                                                     {"--password-file", &PasswordFile},
-                                                                     {"--timestamp", &Timestamp}};
+    std::optional<std::string> Certificate, PasswordFile, Timestamp, WingetId, WingetUrl;
+    const std::map<std::string, std::optional<std::string>*> Options{
+        {"--programs", &Parsed.Programs}, {"--sign", &Certificate}, {"--password-file", &PasswordFile},
+        {"--timestamp", &Timestamp},      {"--winget", &WingetId},  {"--winget-url", &WingetUrl}};
     std::vector<std::string> Operands;
     bool OptionsEnded = false;
     for (std::size_t I = 0; I < Arguments.size(); ++I) {
@@ -66,6 +68,12 @@ DistArguments Parse(const std::vector<std::string>& Arguments) {
                          *Timestamp + "\""};
     if (Certificate)
         Parsed.Signing = SigningOptions{*Certificate, PasswordFile, Timestamp.value_or("")};
+    if (!WingetId && WingetUrl)
+        throw UsageError{"--winget-url goes with --winget"};
+    if (WingetId) {
+        Parsed.Winget = WingetOptions{*WingetId, WingetUrl};
+        CheckWingetOptions(*Parsed.Winget);
+    }
     return Parsed;
 }
 
@@ -113,19 +121,27 @@ fs::path OutputFolder(const std::string& Text) {
     return Path;
 }
 
+// A folder that dist fills with Names, made when missing.
+struct Delivery {
+    std::string Text; // as the user named it
+    fs::path Folder;
+    std::vector<std::string> Names;
+    const char* What; // what the files make up
+};
+
 // A vendor's earlier distribution is never overwritten, not even in part.
-void CheckOutputFolder(const std::string& Text, const fs::path& Out) {
-    if (!fs::exists(Out)) {
-        if (!fs::is_directory(Out.parent_path()))
-            throw EArchiveError("Cannot create the folder \"" + Text + "\": the folder \"" +
-                                TextOf(Out.parent_path()) + "\" that is to hold it does not exist");
+void CheckOutputFolder(const Delivery& Into) {
+    if (!fs::exists(Into.Folder)) {
+        if (!fs::is_directory(Into.Folder.parent_path()))
+            throw EArchiveError("Cannot create the folder \"" + Into.Text + "\": the folder \"" +
+                                TextOf(Into.Folder.parent_path()) + "\" that is to hold it does not exist");
         return;
     }
-    if (!fs::is_directory(Out))
-        throw EArchiveError("The output folder \"" + Text + "\" is not a folder");
-    for (const char* Name : DistributionFiles)
-        if (FileExists(TextOf(Out / Name)))
-            throw EArchiveError("The folder \"" + Text + "\" already holds a distribution (" + Name +
+    if (!fs::is_directory(Into.Folder))
+        throw EArchiveError("The output folder \"" + Into.Text + "\" is not a folder");
+    for (const std::string& Name : Into.Names)
+        if (FileExists(TextOf(Into.Folder / PathOf(Name))))
+            throw EArchiveError("The folder \"" + Into.Text + "\" already holds " + Into.What + " (" + Name +
                                 "); payload dist never overwrites one: name a new folder or remove that one");
 }
 
@@ -151,7 +167,8 @@ class WorkFolder {
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
 
-    std::string operator/(const char* Name) const { return TextOf(Path_ / Name); }
+    std::string operator/(const std::string& Name) const { return TextOf(Path_ / PathOf(Name)); }
+    const fs::path& Path() const { return Path_; }
 
   private:
     fs::path Path_;
@@ -164,25 +181,31 @@ void CopyFile(const fs::path& Source, const std::string& Target) {
                             "\": " + Error.message());
 }
 
-// The output folder is made when missing; a move that fails takes back the moves before it and the folder.
-void Deliver(const WorkFolder& Work, const fs::path& Out) {
-    std::error_code Error;
-    const bool Made = fs::create_directory(Out, Error);
-    if (Error)
-        throw EArchiveError("Cannot create the folder \"" + TextOf(Out) + "\": " + Error.message());
+// A move that fails takes back the moves before it and the folders made for them.
+void Deliver(const WorkFolder& Work, const std::vector<Delivery>& Deliveries) {
     std::vector<std::string> Moved;
+    std::vector<fs::path> Made;
     try {
-        for (const char* Name : DistributionFiles) {
-            const std::string Target = TextOf(Out / Name);
-            if (!MoveToFreeName(Work / Name, Target))
-                throw EArchiveError(FileErrorMessage("Cannot create file", Target));
-            Moved.push_back(Target);
+        for (const Delivery& Into : Deliveries) {
+            std::error_code Error;
+            if (fs::create_directory(Into.Folder, Error))
+                Made.push_back(Into.Folder);
+            else if (Error)
+                throw EArchiveError("Cannot create the folder \"" + TextOf(Into.Folder) +
+                                    "\": " + Error.message());
+            for (const std::string& Name : Into.Names) {
+                const std::string Target = TextOf(Into.Folder / PathOf(Name));
+                if (!MoveToFreeName(Work / Name, Target))
+                    throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+                Moved.push_back(Target);
+            }
         }
     } catch (...) {
         for (const std::string& Target : Moved)
             RemoveFile(Target);
-        if (Made)
-            fs::remove(Out, Error);
+        std::error_code Ignored;
+        for (const fs::path& Folder : Made)
+            fs::remove(Folder, Ignored);
         throw;
     }
 }
@@ -211,12 +234,19 @@ void Dist(const std::vector<std::string>& Arguments) {
     RequireFile(License, "The license text", "");
 
     const fs::path Out = OutputFolder(Parsed.Out);
-    CheckOutputFolder(Parsed.Out, Out);
-    // The next run would pack this distribution into the product.
-    if (IsInside(fs::weakly_canonical(Out), fs::weakly_canonical(ProductFolder)))
-        throw EArchiveError("The output folder \"" + Parsed.Out + "\" lies inside the product folder \"" +
-                            Parsed.Product +
-                            "\", every file of which goes into Setup.dat; please choose one outside it");
+    std::vector<Delivery> Deliveries = {{Parsed.Out, Out, DistributionFiles, "a distribution"}};
+    if (Parsed.Winget) {
+        const fs::path Package = WingetFolder(Out);
+        Deliveries.push_back({TextOf(Package), Package, WingetFiles(Parsed.Winget->Id), "a winget package"});
+    }
+    for (const Delivery& Into : Deliveries) {
+        CheckOutputFolder(Into);
+        // The next run would pack this distribution into the product.
+        if (IsInside(fs::weakly_canonical(Into.Folder), fs::weakly_canonical(ProductFolder)))
+            throw EArchiveError("The output folder \"" + Into.Text + "\" lies inside the product folder \"" +
+                                Parsed.Product +
+                                "\", every file of which goes into Setup.dat; please choose one outside it");
+    }
     const ProgramSigner Sign = Parsed.Signing ? MakeSigner(*Parsed.Signing) : nullptr;
 
     const WorkFolder Work(Out);
@@ -237,5 +267,7 @@ void Dist(const std::vector<std::string>& Arguments) {
     else
         CopyFile(Setup, Work / "setup.exe");
     CopyFile(License, Work / "license.txt");
-    Deliver(Work, Out);
+    if (Parsed.Winget)
+        WriteWingetPackage(*Parsed.Winget, Work.Path(), DistributionFiles, License);
+    Deliver(Work, Deliveries);
 }

@@ -13,7 +13,7 @@ const int BarSteps = 1000;
 TProgressWindow::TProgressWindow(const std::string& ProductName)
     : TForm("Quorvel Setup", MainFont(), TFormKind::Main),
       Title(this, 16, 14, "Installing " + ProductName, TitleFont()),
-      Status(this, 16, 56, "Status: ", BodyFont(17)), Bar(this, 16, 84, 400, 21) {
+      Status(this, 16, 56, "Status: Preparing the installation", BodyFont(17)), Bar(this, 16, 84, 400, 21) {
     SetIcon(IDI_QUORVEL);
     SetClientSize(432, 122);
     Bar.SetMax(BarSteps);

@@ -171,10 +171,15 @@ int RunSilentSetup(const TSetupCommand& Command, TRunLog& Log, const TShowMessag
     }
 
     OnFileInUse = [&run](const std::string& message) { return run.RetryFileInUse(message); };
+    // The files are too many to name one by one: the log names the steps after them. The first report at
+    // the full size is still the last file's.
+    bool filesDone = false;
     std::string lastStep;
     OnInstallProgress = [&](std::int64_t done, std::int64_t total, const std::string& status) {
-        // The steps after the archives; the files are too many to name one by one.
-        if (done == total && status != lastStep) {
+        if (done == total && !filesDone) {
+            filesDone = true;
+            Log.Write("Extracted the files");
+        } else if (done == total && status != lastStep) {
             Log.Write(status);
             lastStep = status;
         }

@@ -5,10 +5,10 @@
 //   run_as_standard_user PROGRAM [ARGUMENT...]
 
 #include "KernelHandle.h"
+#include "RestOfCommandLine.h"
 
 #include <windows.h>
 #include <cstdio>
-#include <cwchar>
 #include <string>
 
 namespace {
@@ -16,21 +16,6 @@ namespace {
 int Fail(const char* what) {
     std::fprintf(stderr, "run_as_standard_user: %s failed: error %lu\n", what, GetLastError());
     return 127;
-}
-
-// The command line after this program's own name, exactly as given.
-std::wstring RestOfCommandLine() {
-    const wchar_t* line = GetCommandLineW();
-    if (*line == L'"') {
-        line = std::wcschr(line + 1, L'"');
-        line = line ? line + 1 : L"";
-    } else {
-        while (*line && *line != L' ' && *line != L'\t')
-            ++line;
-    }
-    while (*line == L' ' || *line == L'\t')
-        ++line;
-    return line;
 }
 
 } // namespace

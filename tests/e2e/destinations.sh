@@ -44,7 +44,7 @@ echo "keyboard only: every check passed"
 begin_in_this_prefix refusals
 (cd "$work" && exec "$run" "$(winpath "$work/refusals/dist/setup.exe")") &
 second=$!
-wait_for_end "$second" "the second setup"
+wait_for_end "$second" "the second setup" 1618
 gui_window "Quorvel Setup" 514 327
 # Nor is anything uninstalled while setup runs: files, links and entry stay as they are.
 installed=$(prefix_digests)
@@ -55,7 +55,7 @@ gui_wait_for "Uninstall Quorvel" "^Static"$'\t1\t1\t'"$another_run\$"
 answer_uninstaller "$another_run" Return
 status=0
 wait "$refused" || status=$?
-[ $status -eq 2 ] || fail "the refused uninstaller ended with status $status"
+[ $status -eq $((1618 % 256)) ] || fail "the refused uninstaller ended with status $status"
 diff <(echo "$installed") <(prefix_digests) || fail "the refused uninstaller changed the files above"
 [ "$(query "$uninstall_key")" = "$installed_entry" ] || fail "the refused uninstaller changed the entry"
 [ -z "$(uninstaller_copies)" ] || fail "the refused uninstaller made a copy of itself"
@@ -72,7 +72,7 @@ gui_click 340 495 start-menu
 retype 390 370 'Startup'
 click_for_box 340 495 'it is a special folder of the Start Menu'
 gui_click 448 495 exit # Exit setup
-end
+end 1602
 [ ! -e "$root/drive_d/Elsewhere" ] && [ ! -e "$prefix/drive_c/windows/system32/Quorvel.exe" ] &&
   [ ! -e "$prefix/drive_c/Quorvel.exe" ] || fail "a refused folder was written to"
 [ ! -e "$group/../Startup/Quorvel.lnk" ] || fail "a link was made in Startup"
@@ -84,7 +84,7 @@ gui_wait_for "Quorvel Setup" "^Static"$'\t1\t1\t'"$another_run\$"
 answer_setup_box "$another_run"
 status=0
 wait "$second" || status=$?
-[ $status -eq 1 ] || fail "the refused setup ended with status $status"
+[ $status -eq $((1618 % 256)) ] || fail "the refused setup ended with status $status"
 close_report
 grep -q 'was removed from your computer\.$' <<<"$report" || fail "the uninstaller reported: $report"
 diff <(echo "$before_files") <(prefix_files) || fail "the prefix differs from before the installation (above)"
@@ -114,7 +114,7 @@ retype 390 322 'D:\Mine'
 click_for_box 340 495 'already holds files that are not from an installation of Quorvel'
 gui_wait_for "Quorvel Setup" $'^Static\t1\t1\tSelect destination folder$'
 gui_click 448 495 exit
-end
+end 1602
 [ "$(cat "$root/drive_d/Mine/Quorvel.exe")" = "the user's own" ] && [ "$(ls "$root/drive_d/Mine")" = Quorvel.exe ] ||
   fail "the user's folder changed: $(ls -l "$root/drive_d/Mine")"
 echo "a folder with other files: every check passed"

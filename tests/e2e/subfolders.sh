@@ -59,7 +59,7 @@ gui_settle refused
 answer_setup_box 'Refused folder'
 gui_window "Quorvel Setup" 640 510
 gui_click 448 495 exit # Exit setup
-end
+end 1602
 [ "$(cd "$outside" && find . -exec md5sum {} + 2>/dev/null; find . | sort)" = "$outside_before" ] ||
   fail "setup wrote through the link"
 [ "$(cd "$program" && find . -type f -exec md5sum {} + | sort)" = "$program_before" ] ||

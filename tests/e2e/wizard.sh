@@ -89,7 +89,7 @@ picked_folder() {
 
   # "No" to the uninstaller's question changes nothing.
   start_uninstaller n
-  wait_for_end "$uninstaller" "the uninstaller"
+  wait_for_end "$uninstaller" "the uninstaller" 1602
   check_files "$program"
   check_link "$group/Quorvel.lnk" "${windows}Quorvel.exe" "$windows"
   "$run" reg.exe query "$uninstall_key" >/dev/null 2>&1 || gui_fail "the entry among the installed programs went"

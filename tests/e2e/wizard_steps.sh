@@ -152,18 +152,21 @@ begin_in_this_prefix() { # NAME [SETUP_DAT]
   gui_shoot splash
 }
 
-# Waits for a program started in the background to end by itself.
-wait_for_end() { # PID NAME
-  local deadline=$((SECONDS + 60))
+# Waits for a program started in the background to end by itself, with the Windows exit code STATUS (by
+# default 0), which Linux sees modulo 256.
+wait_for_end() { # PID NAME [STATUS]
+  local deadline=$((SECONDS + 60)) status=0
   while kill -0 "$1" 2>/dev/null; do
     [ $SECONDS -lt $deadline ] || gui_fail "$2 did not end"
     sleep 0.1
   done
-  wait "$1" || gui_fail "$2 ended with status $?"
+  wait "$1" || status=$?
+  [ $status -eq $((${3:-0} % 256)) ] || gui_fail "$2 ended with status $status, not ${3:-0} modulo 256"
 }
 
-end() {
-  wait_for_end "$setup" setup.exe
+# Setup's end: 0 after an installation, 1602 when left without one.
+end() { # [STATUS]
+  wait_for_end "$setup" setup.exe "${1:-0}"
 }
 
 check_files() { # FOLDER (Linux path)
