@@ -56,6 +56,14 @@ int Ended(TRunLog& log, int code) {
     return code;
 }
 
+// Call only inside a catch block.
+int Failed(const TSetupCommand& command, TRunLog& log, const std::exception& error) {
+    log.Write("Error: " + std::string(error.what()));
+    if (!command.SuppressMessageBoxes)
+        Application.HandleException();
+    return ExitCode::Failed;
+}
+
 int RunWizard(const TSetupCommand& command, TRunLog& log) {
     Application.Initialize();
     log.Write("Showing the wizard");
@@ -94,7 +102,7 @@ int Run(const TSetupCommand& command, TRunLog& log) {
             ShowMessage(message, MB_OK | MB_ICONERROR);
         return ExitCode::NeedsElevation;
     }
-    // Held until the program ends, its error message included.
+    // Held until the run ends, its error message included.
     const UniqueKernelHandle oneRun = ClaimOneRun();
     if (!oneRun) {
         log.Write("Error: " + AnotherRunMessage());
@@ -104,8 +112,13 @@ int Run(const TSetupCommand& command, TRunLog& log) {
             ShowMessage(AnotherRunMessage(), MB_OK | MB_ICONWARNING);
         return ExitCode::AnotherRun;
     }
-    return command.Windows == TSetupWindows::Wizard ? RunWizard(command, log)
-                                                    : RunWithoutWizard(command, log);
+    try {
+        return command.Windows == TSetupWindows::Wizard ? RunWizard(command, log)
+                                                        : RunWithoutWizard(command, log);
+    } catch (const std::exception& error) {
+        // Shown while the claim is held: no other run starts under the message.
+        return Failed(command, log, error);
+    }
 }
 
 } // namespace
@@ -137,9 +150,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         }
         return Ended(log, Run(command, log));
     } catch (const std::exception& error) {
-        log.Write("Error: " + std::string(error.what()));
-        if (!command.SuppressMessageBoxes)
-            Application.HandleException();
-        return Ended(log, ExitCode::Failed);
+        return Ended(log, Failed(command, log, error));
     }
 }

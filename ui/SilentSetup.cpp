@@ -78,7 +78,9 @@ class TSilentRun {
     int FailedRun(const std::string& message) {
         if (fileInUse_)
             return Failed(message, ExitCode::FileInUse);
-        const bool diskFull = message.find(SystemMessage(ERROR_DISK_FULL)) != std::string::npos;
+        // The archive code words a full disk as a write error of its own.
+        const bool diskFull = message.starts_with("Stream write error") ||
+                              message.find(SystemMessage(ERROR_DISK_FULL)) != std::string::npos;
         return Failed(message, diskFull ? ExitCode::DiskFull : ExitCode::Failed);
     }
 

@@ -6,13 +6,14 @@
 # - a standard user (restricted token), with /CURRENTUSER and with no mode switch: installed for the
 #   user with no window, uninstalled silently; /ALLUSERS refused with 740;
 # - a table of refusals, each with its exit code, its cause in the log, and nothing changed;
+# - a disk that fills up during an upgrade: 112, rolled back;
 # - /SILENT's progress window (its picture saved) while the product runs: 32 after about 30 seconds, then
 #   the same run with the product ended installs with no input;
 # - the wizard left on its splash returns 1602.
 #   deployment.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE RUN_AS_STANDARD_USER_EXE
-#                 PRINT_EXIT_CODE_EXE
+#                 PRINT_EXIT_CODE_EXE HOST_PAYLOAD
 set -euo pipefail
-as_standard_user=$7 print_exit_code=$8
+as_standard_user=$7 print_exit_code=$8 payload=$9
 source "$(dirname "$0")/wizard_steps.sh" "$@"
 
 machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
@@ -207,3 +208,18 @@ wait "$product" || true
 setup_as upgrade 0 /SILENT /SUPPRESSMSGBOXES
 check_files "$program"
 echo "/SILENT: every check passed"
+
+# A disk that fills up during an upgrade: the run's processes get a file size limit (and ignore the signal
+# it would bring), so a write beyond it fails as on a full disk.
+cp -r "$dist" "$work/full"
+mkdir -p "$work/full-stage"
+cp "$stage/Setup.dat/Quorvel.exe" "$work/full-stage/"
+head -c 3000000 /dev/urandom >"$work/full-stage/large.dat"
+rm "$work/full/Setup.dat"
+"$payload" create "$work/full/Setup.dat" -C "$work/full-stage" Quorvel.exe large.dat
+installed=$(state)
+(trap '' XFSZ && ulimit -f 1000 && setup_as full-disk 112 --dist "$work/full" /VERYSILENT /SUPPRESSMSGBOXES)
+log=$work/full-disk.log
+logged "The installation was rolled back: nothing was changed"
+[ "$(state)" = "$installed" ] || fail "the run on a full disk changed something"
+echo "a full disk: every check passed"
