@@ -8,3 +8,4 @@
 #define IDR_BACKGROUND_2X 202 // RCDATA, JPEG
 #define IDB_FOLDER 301
 #define IDB_STARTMENU 302
+#define IDR_DIGESTS 401       // RCDATA, the room for the digests of the files beside setup.exe

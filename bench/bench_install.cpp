@@ -1,6 +1,7 @@
 // Measures what the installing page costs: a whole installation run of a large payload, with the main
 // window's progress hook (its repaints included) and without any hook, alternately, best of five each;
-// and the share of a run spent inside the hook.
+// and the share of a run spent inside the hook. Also what a distribution's digests cost: the check of the
+// files beside setup.exe before a run without the hook.
 // Usage: bench_install [SIZE_MIB]   (default 256; runs under Wine or Windows, in a temporary folder)
 
 #include "Application.h"
@@ -8,7 +9,9 @@
 #include "InstallDatas.h"
 #include "MainFrame.h"
 #include "NativeFiles.h"
+#include "VerifiedSetupFiles.h"
 #include "payload_writer.h"
+#include "sha256.h"
 
 #include <windows.h>
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -70,6 +74,19 @@ double SecondsOfRun(TFrameMain& frame, const fs::path& program) {
     return seconds;
 }
 
+SetupDigests::Digest DigestOf(const fs::path& file) {
+    Sha256 hash;
+    std::ifstream input(file, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    while (input.read(block.data(), static_cast<std::streamsize>(block.size())) || input.gcount() > 0)
+        hash.Update(block.data(), static_cast<std::size_t>(input.gcount()));
+    const std::string hex = hash.Final();
+    SetupDigests::Digest digest{};
+    for (std::size_t i = 0; i < digest.size(); ++i)
+        digest[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    return digest;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +98,7 @@ int main(int argc, char** argv) {
     const fs::path license = PathOf(GetOwnProgramFolder()) / "license.txt";
     try {
         std::ofstream(license) << "Benchmark\r\n";
+        fs::copy_file(license, work / "source" / "license.txt");
         MakeArchive(work / "source" / "Setup.dat", mebibytes);
         MakeArchive(work / "source" / "Uninstaller.dat", 4);
 
@@ -101,10 +119,22 @@ int main(int argc, char** argv) {
             inHook += std::chrono::steady_clock::now() - start;
         };
 
-        double without = 1e9, with = 1e9, withTotal = 0;
+        SetupDigests::Digests digests;
+        for (std::size_t i = 0; i < SetupDigests::FileCount; ++i)
+            digests[i] = DigestOf(work / "source" / SetupDigests::Files[i]);
+        const std::string source = TextOf(work / "source") + "\\";
+
+        // Once checked, every run reads the held files, as setup does.
+        double without = 1e9, with = 1e9, withTotal = 0, checked = 1e9;
         for (int round = 0; round < Rounds; ++round) {
             OnInstallProgress = nullptr;
             without = std::min(without, SecondsOfRun(frame, work / "without"));
+            const auto start = std::chrono::steady_clock::now();
+            StartVerifyingSetupFiles(source, digests);
+            FinishVerifyingSetupFiles();
+            const double check =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            checked = std::min(checked, check + SecondsOfRun(frame, work / "checked"));
             OnInstallProgress = timedHook;
             const double seconds = SecondsOfRun(frame, work / "with");
             with = std::min(with, seconds);
@@ -118,6 +148,8 @@ int main(int argc, char** argv) {
         std::printf("difference:                    %+7.2f %%\n", 100.0 * (with - without) / without);
         std::printf("time in the hook:              %7.2f %% of the runs with it\n",
                     100.0 * std::chrono::duration<double>(inHook).count() / withTotal);
+        std::printf("run after the digests' check:  %7.3f s (%+.2f %% against the run without the hook)\n",
+                    checked, 100.0 * (checked - without) / without);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_install: %s\n", error.what());
         return 1;

@@ -43,14 +43,8 @@ void CheckSettings() {
                                  std::to_string(MaxPath) + ". Please choose a shorter folder.");
     if (const std::string problem = StartMenuGroupProblem(StartMenuFolder); !problem.empty())
         throw std::runtime_error(problem);
-    for (const char* archive : {"Setup.dat", "Uninstaller.dat"}) {
-        const std::string path = WithSeparator(SourceFolder) + archive;
-        const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            throw std::runtime_error(SetupFileError(path));
-        CloseHandle(file);
-    }
+    for (const char* archive : {"Setup.dat", "Uninstaller.dat"})
+        OpenSetupFile(WithSeparator(SourceFolder) + archive);
     // A file of the user's with the name of one of the product's would be replaced, and later removed.
     if (NeedsConsentForOtherFiles(folder))
         throw std::runtime_error(
@@ -132,11 +126,11 @@ class TMadeFolders {
     bool kept_ = false;
 };
 
-std::int64_t FileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data))
+std::int64_t SetupFileSize(const std::string& path) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(OpenSetupFile(path).get(), &size))
         return 0;
-    return static_cast<std::int64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    return size.QuadPart;
 }
 
 // What the run changed outside its files, put back in reverse order unless the run completes.
@@ -328,8 +322,8 @@ void RunInstallation() {
     TUndo undo;
     StageBytes(files, ProgramFolder + "setup.log", SetupLogBytes());
 
-    const std::int64_t setupSize = FileSize(setupArchive);
-    const std::int64_t total = setupSize + FileSize(uninstallerArchive);
+    const std::int64_t setupSize = SetupFileSize(setupArchive);
+    const std::int64_t total = setupSize + SetupFileSize(uninstallerArchive);
     auto report = [total](std::int64_t done, const std::string& status) {
         if (OnInstallProgress)
             OnInstallProgress(std::min(done, total), total, status);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 #ifdef _WIN32
 #include "Text.h"
 
@@ -22,8 +24,48 @@ std::string TextOf(const std::filesystem::path& Path) {
     return std::string(Text.begin(), Text.end());
 }
 
+#ifdef _WIN32
+namespace {
+
+std::vector<std::pair<std::string, HANDLE>> Held;
+
+} // namespace
+
+void HoldForReading(const std::string& Path, void* File) {
+    Held.emplace_back(Path, static_cast<HANDLE>(File));
+}
+
+void* ReopenHeld(const std::string& Path) {
+    for (const auto& [HeldPath, File] : Held)
+        if (SameText(HeldPath, Path)) {
+            // The same open file, whatever its name leads to now (Wine's ReOpenFile goes by the name). Its
+            // position is shared with the held handle: each reader starts at the beginning, one at a time.
+            HANDLE Own = INVALID_HANDLE_VALUE;
+            if (DuplicateHandle(GetCurrentProcess(), File, GetCurrentProcess(), &Own, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS)) {
+                const LARGE_INTEGER Start{};
+                SetFilePointerEx(Own, Start, nullptr, FILE_BEGIN);
+            }
+            return Own;
+        }
+    return nullptr;
+}
+#endif
+
 std::FILE* OpenFile(const std::string& Path, const char* Mode) {
 #ifdef _WIN32
+    if (std::strcmp(Mode, "rb") == 0)
+        if (const HANDLE Own = ReopenHeld(Path)) {
+            if (Own == INVALID_HANDLE_VALUE)
+                return nullptr;
+            const int Descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(Own), _O_RDONLY | _O_BINARY);
+            std::FILE* File = Descriptor < 0 ? nullptr : _fdopen(Descriptor, "rb");
+            if (Descriptor < 0)
+                CloseHandle(Own);
+            else if (!File)
+                _close(Descriptor);
+            return File;
+        }
     const std::wstring WideMode(Mode, Mode + std::strlen(Mode));
     return _wfopen(Wide(Path).c_str(), WideMode.c_str());
 #else

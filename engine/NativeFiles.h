@@ -11,8 +11,20 @@ std::string TextOf(const std::filesystem::path& Path);
 // Files by their paths in the program's own text, UTF-8; Windows takes them as UTF-16. Each failure
 // leaves the error for FileErrorMessage.
 
-// The C library's fopen.
+// The C library's fopen. A file held with HoldForReading is read through the held file, never by name.
 std::FILE* OpenFile(const std::string& Path, const char* Mode);
+
+#ifdef _WIN32
+// From now on the file that the program names Path is read only through File (a Windows handle opened
+// for reading), which stays open until the program ends: whatever happens to the name, what is read
+// is the file that was held.
+void HoldForReading(const std::string& Path, void* File);
+
+// A handle to the held file for Path, rewound to its start (INVALID_HANDLE_VALUE, with the system's error,
+// when it cannot be had), or null when no file is held for Path. It shares the held handle's position:
+// read one such handle at a time.
+void* ReopenHeld(const std::string& Path);
+#endif
 
 // A file that did not exist, opened for writing, so that nothing of someone else's is ever overwritten;
 // null with errno EEXIST when the name is taken.

@@ -1,6 +1,7 @@
 #include "TextFiles.h"
 
 #include "InstallDatas.h"
+#include "NativeFiles.h"
 #include "Text.h"
 
 #include <stdexcept>
@@ -28,6 +29,8 @@ std::string FileErrorText(DWORD error) {
 }
 
 HANDLE OpenForReading(const std::string& path) {
+    if (void* held = ReopenHeld(path))
+        return held;
     return CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -102,9 +105,13 @@ std::vector<std::string> TextLines(const std::string& text) {
     return lines;
 }
 
-std::string ReadSetupFile(const std::string& path) {
+UniqueFileHandle OpenSetupFile(const std::string& path) {
     UniqueFileHandle file(OpenForReading(path));
     if (!file)
         throw std::runtime_error(SetupFileError(path));
-    return ReadToEnd(file);
+    return file;
+}
+
+std::string ReadSetupFile(const std::string& path) {
+    return ReadToEnd(OpenSetupFile(path));
 }

@@ -35,5 +35,9 @@ void WriteWholeFile(const std::string& path, const std::string& bytes);
 // The lines of a text whose lines end with CR LF, without their ends.
 std::vector<std::string> TextLines(const std::string& text);
 
-// The whole content of one of setup's own files; one that cannot be opened is named (SetupFileError).
+// One of setup's own files opened for reading (through its held file, if any: see HoldForReading); one
+// that cannot be opened is named (SetupFileError).
+UniqueFileHandle OpenSetupFile(const std::string& path);
+
+// The whole content of one of setup's own files, opened so.
 std::string ReadSetupFile(const std::string& path);

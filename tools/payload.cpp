@@ -7,6 +7,7 @@
 #include "payload_dist.h"
 #include "payload_files.h"
 #include "progress_line.h"
+#include "setup_digests.h"
 #include "usage_error.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ constexpr const char* Usage = R"(Usage:
       Uninstaller.dat with Uninstaller.exe and the list of those files; setup.exe; and
       LICENSE as license.txt. setup.exe and Uninstaller.exe come from DIR (default: the
       folder of this program). OUT_DIR must not hold a distribution already, and a failure
-      leaves no part of one there.
+      leaves no part of one there. setup.exe gets the SHA-256 of the other three files (before
+      it is signed); it refuses to install from files that differ.
       --sign signs setup.exe and Uninstaller.exe through osslsigncode with the key and
       certificates of the PKCS#12 file PFX. Its password is read from FILE, else from the
       environment variable PAYLOAD_SIGN_PASSWORD, never from the command line. URL is an
@@ -69,6 +71,9 @@ constexpr const char* Usage = R"(Usage:
       https://example.invalid/Quorvel-VERSION.zip, to be replaced before the manifests are
       submitted. The license's name in the manifests is the first line of LICENSE when it
       is 3 to 512 printable ASCII characters, else "Proprietary".
+  payload verify DIST_DIR
+      Checks that Setup.dat, Uninstaller.dat and license.txt of a distribution made by dist
+      are the files its setup.exe was made with, naming each one that differs or is missing.
   payload --help
       Shows this text.
 
@@ -166,6 +171,20 @@ std::vector<std::string> CommandLine(int argc, char** argv) {
 #endif
 }
 
+void Verify(const std::vector<std::string>& Arguments) {
+    if (Arguments.size() != 1)
+        throw UsageError{"verify needs the folder of one distribution"};
+    const std::vector<std::string> Differing = VerifyDistribution(Arguments[0]);
+    if (Differing.empty()) {
+        std::printf("%s: every file is the one its setup.exe was made with\n", Arguments[0].c_str());
+        return;
+    }
+    std::string Message;
+    for (const std::string& Line : Differing)
+        Message += (Message.empty() ? "" : "\n") + Line;
+    throw EArchiveError(Message);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +206,8 @@ int main(int argc, char** argv) {
             Names(Rest);
         else if (Command == "dist")
             Dist(Rest);
+        else if (Command == "verify")
+            Verify(Rest);
         else
             throw UsageError{"unknown command \"" + Command + "\""};
         return std::fflush(stdout) == 0 ? 0 : 1;

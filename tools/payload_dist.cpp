@@ -7,6 +7,7 @@
 #include "code_signing.h"
 #include "payload_files.h"
 #include "program_folder.h"
+#include "setup_digests.h"
 #include "usage_error.h"
 #include "winget_package.h"
 
@@ -262,11 +263,13 @@ void Dist(const std::vector<std::string>& Arguments) {
         Work / "Uninstaller.dat",
         {{"Uninstaller.exe", PackedUninstaller}, {"Uninstaller.lst", PathOf(Work / "Uninstaller.lst")}},
         Level);
-    if (Sign)
-        Sign(TextOf(Setup), Work / "setup.exe");
-    else
-        CopyFile(Setup, Work / "setup.exe");
     CopyFile(License, Work / "license.txt");
+    // setup.exe vouches for the other three files; the signature then covers their digests too.
+    const std::string Unsigned = Work / (Sign ? "setup.unsigned.exe" : "setup.exe");
+    CopyFile(Setup, Unsigned);
+    FillSetupDigests(Unsigned, TextOf(Work.Path()));
+    if (Sign)
+        Sign(Unsigned, Work / "setup.exe");
     if (Parsed.Winget)
         WriteWingetPackage(*Parsed.Winget, Work.Path(), DistributionFiles, License);
     Deliver(Work, Deliveries);

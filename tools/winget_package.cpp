@@ -5,7 +5,7 @@
 #include "NativeFiles.h"
 #include "Product.h"
 #include "StdioFile.h"
-#include "sha256.h"
+#include "setup_digests.h"
 #include "usage_error.h"
 #include "winget_manifests.h"
 #include "zip_writer.h"
@@ -55,19 +55,6 @@ std::string ZipName() {
 // The payload archives are zlib streams already: deflating them again would only cost time.
 bool IsCompressed(const std::string& Name) {
     return Name.ends_with(".dat");
-}
-
-std::string FileSha256(const std::string& Path) {
-    UniqueFile Input(OpenFile(Path, "rb"));
-    if (!Input)
-        throw EArchiveError(FileErrorMessage("Cannot open file", Path));
-    Sha256 Hash;
-    std::vector<unsigned char> Block(1 << 16);
-    while (const std::size_t Got = std::fread(Block.data(), 1, Block.size(), Input.get()))
-        Hash.Update(Block.data(), Got);
-    if (std::ferror(Input.get()))
-        throw EArchiveError("Stream read error");
-    return Hash.Final();
 }
 
 // The license's name as winget shows it: the text's first line when it can be one (printable ASCII of the

@@ -14,8 +14,11 @@
 #include "RunLog.h"
 #include "SilentSetup.h"
 #include "Text.h"
+#include "VerifiedSetupFiles.h"
+#include "resource.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -75,6 +78,13 @@ int RunWizard(const TSetupCommand& command, TRunLog& log) {
         installed = frame.InstallationCompleted();
     }
     ReleaseInstallSettings();
+    try {
+        FinishVerifyingSetupFiles();
+    } catch (const std::exception& error) {
+        // The splash's INSTALL! showed it, and ended the wizard.
+        log.Write("Error: " + std::string(error.what()));
+        return ExitCode::Failed;
+    }
     log.Write(installed ? "Installed" : "Setup was left without installing");
     return installed ? ExitCode::Done : ExitCode::Cancelled;
 }
@@ -90,6 +100,23 @@ int RunWithoutWizard(const TSetupCommand& command, TRunLog& log) {
                           [&window](std::int64_t done, std::int64_t total, const std::string& status) {
                               window.ShowProgress(done, total, status);
                           });
+}
+
+// The digests of the files beside this program, when payload dist filled them in.
+std::optional<SetupDigests::Digests> OwnDigests() {
+    const HRSRC found =
+        FindResourceW(nullptr, MAKEINTRESOURCEW(IDR_DIGESTS), MAKEINTRESOURCEW(10)); // RT_RCDATA
+    const HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+    const auto* room = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : nullptr;
+    if (!room || SizeofResource(nullptr, found) < SetupDigests::RoomSize)
+        return std::nullopt;
+    SetupDigests::Digests digests;
+    for (std::size_t i = 0; i < SetupDigests::FileCount; ++i)
+        std::copy_n(room + SetupDigests::MarkerSize + i * SetupDigests::DigestSize, SetupDigests::DigestSize,
+                    digests[i].begin());
+    if (!SetupDigests::Filled(digests))
+        return std::nullopt;
+    return digests;
 }
 
 int Run(const TSetupCommand& command, TRunLog& log) {
@@ -113,8 +140,16 @@ int Run(const TSetupCommand& command, TRunLog& log) {
         return ExitCode::AnotherRun;
     }
     try {
-        return command.Windows == TSetupWindows::Wizard ? RunWizard(command, log)
-                                                        : RunWithoutWizard(command, log);
+        // A distribution made by payload dist: nothing is shown or made from files it does not vouch for.
+        const std::optional<SetupDigests::Digests> digests = OwnDigests();
+        if (digests)
+            StartVerifyingSetupFiles(GetOwnProgramFolder(), *digests);
+        if (command.Windows == TSetupWindows::Wizard)
+            return RunWizard(command, log);
+        FinishVerifyingSetupFiles();
+        if (digests)
+            log.Write("Setup.dat, Uninstaller.dat and license.txt are the files this setup was made with");
+        return RunWithoutWizard(command, log);
     } catch (const std::exception& error) {
         // Shown while the claim is held: no other run starts under the message.
         return Failed(command, log, error);

@@ -11,6 +11,7 @@
 #include "PageStyle.h"
 #include "ReadyFrame.h"
 #include "StartMenuFrame.h"
+#include "VerifiedSetupFiles.h"
 #include "WelcomeFrame.h"
 #include "resource.h"
 
@@ -102,6 +103,14 @@ TWizardPage& TFrameMain::Page(int index) const {
 }
 
 void TFrameMain::InstallClick() {
+    // The wizard opens on no file that setup.exe does not vouch for: the refusal, then the end.
+    try {
+        FinishVerifyingSetupFiles();
+    } catch (const std::exception&) {
+        Application.HandleException();
+        ExitInstallClick();
+        return;
+    }
     if (!IsAdministrator())
         Application.MessageBox(AdministratorWarning, Application.Title, MB_OK);
     TBInstall.OnClick = [this] { BackClick(); };

@@ -160,8 +160,9 @@ for ((i = 0; i < ${#refusals[@]}; i += 4)); do
   [ "$(state)" = "$before" ] || fail "${refusals[i]}: the refused run changed something"
 done
 logged 'already holds files that are not from an installation of Quorvel'
-# A damaged archive: rolled back.
+# A damaged archive, beside the kit's setup.exe (which vouches for no archive): rolled back.
 cp -r "$dist" "$work/damaged"
+cp "$kit/setup.exe" "$work/damaged/"
 size=$(stat -c %s "$work/damaged/Setup.dat")
 printf '\xff' | dd of="$work/damaged/Setup.dat" bs=1 seek=$((size / 2)) conv=notrunc status=none
 cmp -s "$dist/Setup.dat" "$work/damaged/Setup.dat" && printf '\x00' |
@@ -212,6 +213,7 @@ echo "/SILENT: every check passed"
 # A disk that fills up during an upgrade: the run's processes get a file size limit (and ignore the signal
 # it would bring), so a write beyond it fails as on a full disk.
 cp -r "$dist" "$work/full"
+cp "$kit/setup.exe" "$work/full/"
 mkdir -p "$work/full-stage"
 cp "$stage/Setup.dat/Quorvel.exe" "$work/full-stage/"
 head -c 3000000 /dev/urandom >"$work/full-stage/large.dat"

@@ -17,7 +17,7 @@ cp "$stage/Setup.dat/Quorvel.exe" "$product/"
 printf 'Strings\r\n' >"$product/plug ins/.lang/de/strings.txt"
 printf 'Read me\r\n' >"$product/plug ins/read me.txt"
 head -c 200000 /dev/urandom >"$product/data/table.bin"
-cp "$dist/setup.exe" "$stage/Uninstaller.dat/Uninstaller.exe" "$work/kit/"
+cp "$(dirname "$dist")/kit/setup.exe" "$stage/Uninstaller.dat/Uninstaller.exe" "$work/kit/"
 "$payload" dist --programs "$work/kit" "$product" "$dist/license.txt" "$work/dist" ||
   fail "payload dist failed"
 dist=$work/dist

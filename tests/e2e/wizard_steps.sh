@@ -4,6 +4,8 @@
 # (the runner, the distribution, the files packed into its archives, the recording browser, the probe
 # of window texts).
 work=$1 run=$2 dist=$3 stage=$4 recorder=$5
+# The build's own programs, whose setup.exe carries no digests.
+kit=$(dirname "$dist")/kit
 GUI_PROBE=("$run" "$6")
 source "$(dirname "${BASH_SOURCE[0]}")/gui.sh"
 fail() { gui_fail "$@"; }
@@ -135,7 +137,9 @@ begin_in_this_prefix() { # NAME [SETUP_DAT]
   rm -rf "$work/$name"
   mkdir -p "$work/$name/shots"
   cp -r "$dist" "$work/$name/dist"
+  # Another Setup.dat goes with the kit's setup.exe, which vouches for no archive.
   [ -z "${2:-}" ] || cp "$2" "$work/$name/dist/Setup.dat"
+  [ -z "${2:-}" ] || cp "$kit/setup.exe" "$work/$name/dist/setup.exe"
   [ ${#dist_extras[@]} -eq 0 ] || cp "${dist_extras[@]}" "$work/$name/dist/"
   "$run" --start
   local said

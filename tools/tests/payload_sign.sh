@@ -38,8 +38,10 @@ kit_sums=$(cd "$kit" && sha256sum setup.exe Uninstaller.exe)
 signed() { # PROGRAM
   osslsigncode verify -CAfile ca.crt -in "$1" >verify.txt 2>&1 || fail "$1 has no valid signature: $(cat verify.txt)"
 }
+# The signature covers setup.exe with the digests of the other files filled in.
 check_signed() { # OUT_DIR
   signed "$1/setup.exe"
+  quiet "$payload" verify "$1"
   mkdir "$1-unpacked"
   quiet "$payload" extract "$1/Uninstaller.dat" "$1-unpacked"
   signed "$1-unpacked/Uninstaller.exe"

@@ -102,13 +102,46 @@ grep -q 'same name when case is ignored' err.txt || fail "a name given twice is 
 mkdir -p product/docs kit
 printf 'main program\n' >product/Quorvel.exe
 printf 'manual\n' >product/docs/manual.txt
-printf 'setup\n' >kit/setup.exe
+# The stand-in for setup.exe has the room for the other files' digests, zeros after a marker.
+{ printf 'setup Quorvel digests/1'; head -c 96 /dev/zero; printf ' end\n'; } >kit/setup.exe
 printf 'uninstaller\n' >kit/Uninstaller.exe
 printf 'license\r\n' >license.txt
 expect 0 dist --programs kit product license.txt dist
 [ "$(cd dist && LC_ALL=C ls -A | tr '\n' ' ')" = "Setup.dat Uninstaller.dat license.txt setup.exe " ] ||
   fail "dist holds other files than the distribution's: $(ls -A dist)"
-cmp -s kit/setup.exe dist/setup.exe || fail "setup.exe is not the program's copy"
+# setup.exe is the program's copy with the digests of the other three files in its room.
+digests=$(cd dist && for file in Setup.dat Uninstaller.dat license.txt; do sha256sum "$file" | cut -c1-64; done | tr -d '\n')
+{ printf 'setup Quorvel digests/1'; perl -e 'print pack("H*", $ARGV[0])' "$digests"; printf ' end\n'; } | cmp -s - dist/setup.exe ||
+  fail "setup.exe is not the program's copy with the digests"
+expect 0 verify dist
+# Each file changed by one byte, or cut short, or missing, is named; the others are not.
+for file in Setup.dat Uninstaller.dat license.txt; do
+  for damage in byte cut gone; do
+    rm -rf damaged
+    cp -r dist damaged
+    case $damage in
+    byte) printf '\x5a' | dd of="damaged/$file" bs=1 seek=3 conv=notrunc status=none ;;
+    cut) truncate -s -1 "damaged/$file" ;;
+    gone) rm "damaged/$file" ;;
+    esac
+    expect 1 verify damaged
+    grep -q "^payload: $file is \(not the file this setup was made with\|missing\)" err.txt ||
+      fail "verify does not name $file ($damage)"
+    [ "$(grep -c 'setup was made with\|missing' err.txt)" -eq 1 ] || fail "verify names other files than $file"
+  done
+done
+# A kit's setup.exe vouches for nothing, and one without the room is no setup.exe of this build.
+rm -rf damaged
+cp -r dist damaged
+cp kit/setup.exe damaged/setup.exe
+expect 1 verify damaged
+grep -q 'holds no digests' err.txt || fail "verify takes a kit's setup.exe: $(cat err.txt)"
+mkdir -p oldkit
+printf 'setup\n' >oldkit/setup.exe
+cp kit/Uninstaller.exe oldkit/
+expect 1 dist --programs oldkit product license.txt noroom
+grep -q 'has no room for the digests' err.txt || fail "a setup.exe without the room is taken"
+[ ! -e noroom ] || fail "a refused dist left a distribution"
 cmp -s license.txt dist/license.txt || fail "license.txt is not the license's copy"
 expect 0 create product.dat -C product .
 cmp -s product.dat dist/Setup.dat || fail "Setup.dat differs from what create makes of the product folder"

@@ -36,7 +36,7 @@ listing() { (cd "$1" && LC_ALL=C ls -A | tr '\n' ' '); }
 mkdir -p product kit
 printf 'main program\n' >product/Quorvel.exe
 head -c 300000 /dev/urandom >product/data.bin
-printf 'setup program %05d\n' {1..12000} >kit/setup.exe
+{ printf 'setup program %05d\n' {1..12000}; printf 'Quorvel digests/1'; head -c 96 /dev/zero; } >kit/setup.exe
 printf 'uninstaller\n' >kit/Uninstaller.exe
 printf 'Quorvel End User License\r\n\r\nTerms.\r\n' >license.txt
 
