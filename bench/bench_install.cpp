@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
     const int mebibytes = argc > 1 ? std::atoi(argv[1]) : 256;
     const fs::path work =
         fs::temp_directory_path() / ("quorvel-bench-" + std::to_string(GetCurrentProcessId()));
+    // One left by an earlier run of the same number: its checked files stay held until it ends.
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
     fs::create_directories(work / "source");
     // Setup reads its license beside its own program.
     const fs::path license = PathOf(GetOwnProgramFolder()) / "license.txt";
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
         const std::string source = TextOf(work / "source") + "\\";
 
         // Once checked, every run reads the held files, as setup does.
-        double without = 1e9, with = 1e9, withTotal = 0, checked = 1e9;
+        double without = 1e9, with = 1e9, withTotal = 0, checked = 1e9, checkAlone = 1e9;
         for (int round = 0; round < Rounds; ++round) {
             OnInstallProgress = nullptr;
             without = std::min(without, SecondsOfRun(frame, work / "without"));
@@ -134,6 +137,7 @@ int main(int argc, char** argv) {
             FinishVerifyingSetupFiles();
             const double check =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            checkAlone = std::min(checkAlone, check);
             checked = std::min(checked, check + SecondsOfRun(frame, work / "checked"));
             OnInstallProgress = timedHook;
             const double seconds = SecondsOfRun(frame, work / "with");
@@ -148,13 +152,15 @@ int main(int argc, char** argv) {
         std::printf("difference:                    %+7.2f %%\n", 100.0 * (with - without) / without);
         std::printf("time in the hook:              %7.2f %% of the runs with it\n",
                     100.0 * std::chrono::duration<double>(inHook).count() / withTotal);
-        std::printf("run after the digests' check:  %7.3f s (%+.2f %% against the run without the hook)\n",
+        // The wizard checks while its splash is shown; a silent run checks before its run.
+        std::printf("the digests' check alone:      %7.3f s (the wizard's, while the splash is shown)\n",
+                    checkAlone);
+        std::printf("a silent run with the check:   %7.3f s (%+.2f %% against the run without the hook)\n",
                     checked, 100.0 * (checked - without) / without);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_install: %s\n", error.what());
         return 1;
     }
-    std::error_code ignored;
     fs::remove(license, ignored);
     fs::remove_all(work, ignored);
     fs::remove_all(GetShellFolder(sfPrograms) + "Quorvel Benchmark", ignored);
