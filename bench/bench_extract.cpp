@@ -124,7 +124,7 @@ std::vector<Entry> MakeArchive(const fs::path& Path, std::uint64_t Total, unsign
     return Entries;
 }
 
-// Real files, as a vendor would pack them (zlib level 9), in a fixed order, up to Total bytes.
+// Real files, as a vendor would pack them (at the strongest level), in a fixed order, up to Total bytes.
 std::vector<Entry> PackFiles(const fs::path& Path, const fs::path& Source, std::uint64_t Total) {
     std::vector<fs::path> Files;
     std::uint64_t Sum = 0;
@@ -140,7 +140,7 @@ std::vector<Entry> PackFiles(const fs::path& Path, const fs::path& Source, std::
         Sum += Size;
     }
     std::sort(Files.begin(), Files.end());
-    PayloadWriter Writer(TextOf(Path), static_cast<std::int32_t>(Files.size()), 9);
+    PayloadWriter Writer(TextOf(Path), static_cast<std::int32_t>(Files.size()), PayloadWriter::MaxLevel);
     std::vector<Entry> Entries;
     for (std::size_t I = 0; I < Files.size(); ++I) {
         const std::string Name = "file" + std::to_string(I) + ".bin";

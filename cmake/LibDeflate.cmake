@@ -1,5 +1,6 @@
-# libdeflate's zlib decompressor (a faster decoder of the very same format), static, from Debian's source
-# package cached by deps.sh and built with each toolchain; only its decompression and Adler-32 sources.
+# libdeflate's zlib decoder (a faster decoder of the very same format) and encoder (whose strongest levels
+# beat zlib's), static, from Debian's source package cached by deps.sh and built with each toolchain; only
+# its zlib-format sources. The programs link only what they call: the installer takes no encoder.
 set(LIBDEFLATE_SHA256 "89e7df898c37c3427b0f39aadcf733731321a278771d20fc553f92da8d4808ac")
 set(LIBDEFLATE_TARBALL "${PROJECT_SOURCE_DIR}/.cache/sources/libdeflate_1.14.orig.tar.gz")
 if(NOT EXISTS "${LIBDEFLATE_TARBALL}")
@@ -18,6 +19,8 @@ endif()
 add_library(deflate STATIC
   "${LIBDEFLATE_SOURCE}/lib/deflate_decompress.c"
   "${LIBDEFLATE_SOURCE}/lib/zlib_decompress.c"
+  "${LIBDEFLATE_SOURCE}/lib/deflate_compress.c"
+  "${LIBDEFLATE_SOURCE}/lib/zlib_compress.c"
   "${LIBDEFLATE_SOURCE}/lib/adler32.c"
   "${LIBDEFLATE_SOURCE}/lib/utils.c"
   "${LIBDEFLATE_SOURCE}/lib/x86/cpu_features.c"

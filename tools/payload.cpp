@@ -6,6 +6,7 @@
 #include "NativeFiles.h"
 #include "payload_dist.h"
 #include "payload_files.h"
+#include "payload_writer.h"
 #include "progress_line.h"
 #include "setup_digests.h"
 #include "usage_error.h"
@@ -32,7 +33,8 @@ constexpr const char* Usage = R"(Usage:
   payload create ARCHIVE [-C DIR] [-l LEVEL] FILE...
       Writes ARCHIVE with the given files. A FILE that is a folder adds every file below it,
       in name order. Names are stored relative to DIR (default: the current folder) with "\"
-      between folders. LEVEL is the zlib compression level, 0 to 9 (default 9). The same files
+      between folders. LEVEL is the compression level, 0 to 12 (default 12, the strongest;
+      entries of more than 256 MiB are compressed at 9 at most). The same files
       always give the same archive. Names that extraction would refuse are refused here, and
       so are names outside ASCII. Only real files and folders are packed: a symbolic link
       (on Windows any reparse point), a pipe or a device, named or found below a folder, is
@@ -81,9 +83,11 @@ Exit status: 0 on success, 1 when the operation fails, 2 for wrong arguments.
 )";
 
 int ParseLevel(const std::string& Text) {
-    if (Text.size() != 1 || Text[0] < '0' || Text[0] > '9')
-        throw UsageError{"the level must be a digit from 0 to 9, not \"" + Text + "\""};
-    return Text[0] - '0';
+    const bool Digits = !Text.empty() && Text.size() <= 2 &&
+                        std::all_of(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; });
+    if (!Digits || (Text.size() == 2 && Text[0] == '0') || std::stoi(Text) > PayloadWriter::MaxLevel)
+        throw UsageError{"the level must be a number from 0 to 12, not \"" + Text + "\""};
+    return std::stoi(Text);
 }
 
 void Create(const std::vector<std::string>& Arguments) {
@@ -91,7 +95,7 @@ void Create(const std::vector<std::string>& Arguments) {
         throw UsageError{"create needs an archive name"};
     const std::string ArchivePath = Arguments[0];
     fs::path Base = ".";
-    int Level = 9;
+    int Level = PayloadWriter::MaxLevel;
     std::vector<std::string> Names;
     bool OptionsEnded = false;
     for (std::size_t I = 1; I < Arguments.size(); ++I) {

@@ -6,6 +6,7 @@
 #include "Product.h"
 #include "code_signing.h"
 #include "payload_files.h"
+#include "payload_writer.h"
 #include "program_folder.h"
 #include "setup_digests.h"
 #include "usage_error.h"
@@ -24,7 +25,7 @@ namespace {
 
 const std::vector<std::string> DistributionFiles = {"Setup.dat", "Uninstaller.dat", "setup.exe",
                                                     "license.txt"};
-constexpr int Level = 9;
+constexpr int Level = PayloadWriter::MaxLevel;
 
 struct DistArguments {
     std::string Product;

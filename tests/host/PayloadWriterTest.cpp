@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <zlib.h>
 
 namespace {
 
@@ -61,6 +62,52 @@ TEST(PayloadWriterTest, ReaderListsWhatTheWriterWrote) {
     }
 }
 
+// Whatever the level, and whether an entry is compressed whole or streamed, each stream is an ordinary
+// zlib stream that zlib alone inflates; the strongest level packs text tighter than zlib's 9.
+TEST(PayloadWriterTest, EveryLevelWritesStreamsThatZlibInflates) {
+    Sandbox Box;
+    const std::string Path = (Box.Path() / "a.dat").string();
+    std::string Text;
+    for (int Line = 0; Text.size() < 300000; ++Line)
+        Text += "line " + std::to_string(Line * 7919 % 1000) + ": the quick brown fox\r\n";
+    const std::vector<TestFile> Files = {{"text.txt", Text}, {"mixed.bin", MixedData(100000, 5)}, {"empty", ""}};
+    for (const int Level : {0, 1, 6, 9, 10, 12}) {
+        for (const std::int32_t WholeLimit : {PayloadWriter::DefaultWholeEntryLimit, 1000}) {
+            SCOPED_TRACE("level " + std::to_string(Level) + ", whole up to " + std::to_string(WholeLimit));
+            PayloadWriter Writer(Path, 3, Level, WholeLimit);
+            std::vector<std::int64_t> Offsets;
+            for (const TestFile& File : Files)
+                Offsets.push_back(
+                    Writer.Add(File.Name, static_cast<std::int32_t>(File.Data.size()), SourceOf(File.Data)));
+            Writer.Finish();
+            const std::string Archive = ReadFile(Path);
+            for (std::size_t I = 0; I < Files.size(); ++I) {
+                const std::size_t Offset = static_cast<std::size_t>(Offsets[I]);
+                const std::size_t End = I + 1 < Files.size()
+                                            ? static_cast<std::size_t>(Offsets[I + 1]) - 8 - Files[I + 1].Name.size()
+                                            : Archive.size();
+                std::string Inflated(Files[I].Data.size() + 1, '\0');
+                uLongf InflatedLength = static_cast<uLongf>(Inflated.size());
+                uLong StreamLength = static_cast<uLong>(End - Offset);
+                ASSERT_EQ(uncompress2(reinterpret_cast<Bytef*>(Inflated.data()), &InflatedLength,
+                                      reinterpret_cast<const Bytef*>(Archive.data() + Offset), &StreamLength),
+                          Z_OK)
+                    << Files[I].Name;
+                EXPECT_EQ(StreamLength, End - Offset) << Files[I].Name;
+                Inflated.resize(InflatedLength);
+                EXPECT_EQ(Inflated, Files[I].Data) << Files[I].Name;
+                if (I == 0 && Level == PayloadWriter::MaxLevel && WholeLimit > 1000) {
+                    uLongf Zlib9 = compressBound(static_cast<uLong>(Text.size()));
+                    std::string Packed(Zlib9, '\0');
+                    compress2(reinterpret_cast<Bytef*>(Packed.data()), &Zlib9,
+                              reinterpret_cast<const Bytef*>(Text.data()), static_cast<uLong>(Text.size()), 9);
+                    EXPECT_LT(End - Offset, Zlib9);
+                }
+            }
+        }
+    }
+}
+
 TEST(PayloadWriterTest, SkippedEntriesAreStillChecked) {
     Sandbox Box;
     const std::string Path = (Box.Path() / "a.dat").string();
@@ -102,11 +149,13 @@ TEST(PayloadWriterTest, RefusesWhatTheReaderWouldRefuse) {
          },
          "More entries than announced for \"" + Path + "\""},
     };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(C.What);
-        PayloadWriter Writer(Path, 2, 9);
-        EXPECT_EQ(MessageOf([&] { C.Act(Writer); }), C.Message);
-    }
+    // Entries compressed whole and entries streamed are refused alike.
+    for (const std::int32_t WholeLimit : {PayloadWriter::DefaultWholeEntryLimit, 0})
+        for (const Case& C : Cases) {
+            SCOPED_TRACE(std::string(C.What) + ", whole up to " + std::to_string(WholeLimit));
+            PayloadWriter Writer(Path, 2, 9, WholeLimit);
+            EXPECT_EQ(MessageOf([&] { C.Act(Writer); }), C.Message);
+        }
 }
 
 } // namespace

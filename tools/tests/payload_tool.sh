@@ -38,7 +38,7 @@ grep -q 'payload create ARCHIVE' out.txt || fail "--help does not document creat
 expect 2
 expect 2 frobnicate
 expect 2 create only.dat
-expect 2 create x.dat -l 10 a
+expect 2 create x.dat -l 13 a
 expect 2 extract x.dat
 expect 2 dist product license.txt
 expect 2 dist --frobnicate product license.txt out
