@@ -109,7 +109,8 @@ void ArchiveReader::InflateStreaming(const Sink& Consume) {
 }
 
 // Makes at least Wanted unconsumed bytes contiguous in the buffer, or all that is left of the archive,
-// reading as much as the buffer holds; returns how many there are.
+// reading at most a block more; returns how many there are. A buffer grown for a large entry is so
+// touched, and kept in memory, only as far as the largest entry needs.
 std::size_t ArchiveReader::Fill(std::size_t Wanted) {
     const std::size_t Kept = AheadEnd_ - AheadBegin_;
     if (Kept >= Wanted)
@@ -127,9 +128,9 @@ std::size_t ArchiveReader::Fill(std::size_t Wanted) {
     }
     AheadBegin_ = 0;
     AheadEnd_ = Kept;
+    const std::size_t Goal = std::min(AheadCapacity_, std::max(Wanted, InputBlockSize));
     while (AheadEnd_ < Wanted) {
-        const std::size_t Read =
-            std::fread(Ahead_.get() + AheadEnd_, 1, AheadCapacity_ - AheadEnd_, File_.get());
+        const std::size_t Read = std::fread(Ahead_.get() + AheadEnd_, 1, Goal - AheadEnd_, File_.get());
         if (Read == 0)
             break;
         AheadEnd_ += Read;

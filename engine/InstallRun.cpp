@@ -175,18 +175,6 @@ std::function<void()> SaveFile(const std::string& path) {
     };
 }
 
-// The names of an archive's entries, its data read to the end and checked on the way.
-std::vector<std::string> EntryNames(const std::string& archive) {
-    ArchiveReader reader(archive);
-    ArchiveEntry entry;
-    std::vector<std::string> names;
-    while (reader.Next(entry)) {
-        reader.ReadData([](const unsigned char*, std::size_t) {});
-        names.push_back(entry.Name);
-    }
-    return names;
-}
-
 // Why the file cannot be replaced now ("... Close it"), or empty. Only a file that exists matters.
 std::string ReplaceProblem(const std::string& path) {
     const std::wstring wide = Wide(path);
@@ -208,14 +196,13 @@ std::string ReplaceProblem(const std::string& path) {
     return "The file \"" + path + "\" is in use by another program. Close that program";
 }
 
-// Before anything is written: every file the run will replace can be replaced. A file held for a moment
-// (a virus scanner, a search indexer) is looked at again for about two seconds; one held longer is
-// shown to the user, who may close what holds it and retry, or give up the run.
-void CheckFilesCanBeReplaced(const std::vector<std::string>& names) {
+// Before any earlier file is replaced: each one can be. A file held for a moment (a virus scanner, a
+// search indexer) is looked at again for about two seconds; one held longer is shown to the user, who
+// may close what holds it and retry, or give up the run, which takes back the files staged so far.
+void CheckFilesCanBeReplaced(const std::vector<std::string>& paths) {
     for (;;) {
         std::string problem;
-        for (const std::string& name : names) {
-            const std::string path = ProgramFolder + ToPlatformPath(name);
+        for (const std::string& path : paths) {
             problem = ReplaceProblem(path);
             for (int attempt = 0; !problem.empty() && attempt < 10; ++attempt) {
                 Sleep(200);
@@ -307,13 +294,6 @@ void RunInstallation() {
         access.Add(SaveFolderAccess(ProgramFolder));
         ProtectFolderForAllUsers(ProgramFolder);
     }
-    std::vector<std::string> names = EntryNames(setupArchive);
-    for (std::string& name : EntryNames(uninstallerArchive))
-        names.push_back(std::move(name));
-    names.push_back("setup.log");
-    for (const std::string& name : names)
-        CheckNoLinks(ProgramFolder, name);
-    CheckFilesCanBeReplaced(names);
     // Only an earlier installation of the product's own list names files of the product.
     const std::optional<std::string> earlierList =
         HoldsInstallation(ProgramFolder) ? ReadFileIfAny(ProgramFolder + FileListName) : std::nullopt;
@@ -337,6 +317,8 @@ void RunInstallation() {
     };
     StageArchive(setupArchive, ProgramFolder, files, extracted(0));
     StageArchive(uninstallerArchive, ProgramFolder, files, extracted(setupSize));
+    // Links on the way were refused and both archives checked to their ends while they were staged.
+    CheckFilesCanBeReplaced(files.Replaced());
     files.Commit();
     KeepEarlierNames(earlierList);
 

@@ -15,15 +15,6 @@
 #include <unistd.h>
 #endif
 
-std::filesystem::path PathOf(const std::string& Text) {
-    return std::filesystem::path(std::u8string(Text.begin(), Text.end()));
-}
-
-std::string TextOf(const std::filesystem::path& Path) {
-    const std::u8string Text = Path.u8string();
-    return std::string(Text.begin(), Text.end());
-}
-
 #ifdef _WIN32
 namespace {
 

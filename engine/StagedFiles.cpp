@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sstream>
 
 namespace {
 
@@ -26,13 +25,17 @@ std::vector<std::vector<std::string>> ReadJournal(const std::string& Path) {
     char Block[4096];
     for (std::size_t Got; (Got = std::fread(Block, 1, sizeof Block, File.get())) > 0;)
         Text.append(Block, Got);
-    std::istringstream Stream(Text);
-    for (std::string Line; std::getline(Stream, Line);) {
+    // No string streams: they would bring the C++ library's locales into the setup program.
+    for (std::size_t Start = 0; Start < Text.size();) {
+        const std::size_t End = std::min(Text.find('\n', Start), Text.size());
         std::vector<std::string> Fields;
-        std::istringstream Parts(Line);
-        for (std::string Field; std::getline(Parts, Field, '\t');)
-            Fields.push_back(Field);
+        for (std::size_t From = Start; From < End;) {
+            const std::size_t Tab = std::min(Text.find('\t', From), End);
+            Fields.push_back(Text.substr(From, Tab - From));
+            From = Tab + 1;
+        }
         Lines.push_back(std::move(Fields));
+        Start = End + 1;
     }
     return Lines;
 }
@@ -103,6 +106,8 @@ std::string TStagedFiles::FreeName(const std::string& Target, const char* Extens
 
 void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Name) {
     for (const std::string& Path : EntryFolderPaths(Folder, Name)) {
+        if (!Folders_.insert(Path).second)
+            continue;
         if (IsLink(Path))
             RefuseLink(Folder, Path);
         if (IsFolder(Path))
@@ -156,6 +161,14 @@ void TStagedFiles::StageWhole(const std::string& Target, std::shared_ptr<const u
 
 void TStagedFiles::Finish() {
     Writers_->Wait();
+}
+
+std::vector<std::string> TStagedFiles::Replaced() const {
+    std::vector<std::string> Targets;
+    for (const TFile& File : Files_)
+        if (!File.Placed)
+            Targets.push_back(File.Target);
+    return Targets;
 }
 
 void TStagedFiles::Commit() {

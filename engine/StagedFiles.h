@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ class TStagedFiles {
     TStagedFiles& operator=(const TStagedFiles&) = delete;
 
     // Makes the missing folders of the entry name Name (checked) below Folder, which ends with the path
-    // delimiter; they go again with a rollback when they are empty. Refuses a link on the way.
+    // delimiter; they go again with a rollback when they are empty. Refuses a link on the way. A folder
+    // is looked at once per run: only the run and administrators write below a protected folder.
     void MakeFolders(const std::string& Folder, const std::string& Name);
     // A file to write that becomes Target at Commit.
     std::FILE* Stage(const std::string& Target);
@@ -35,6 +37,8 @@ class TStagedFiles {
     void StageWhole(const std::string& Target, std::shared_ptr<const unsigned char[]> Data, std::size_t Size);
     // Every file handed to the pool is whole; throws the first failure in the order they were handed over.
     void Finish();
+    // The existing files that Commit will replace, in the order their new ones were created; after Finish.
+    std::vector<std::string> Replaced() const;
     void Commit();
     // The run succeeded: it is marked so in the journal, on the disk, before the backups and the journal go.
     void Keep();
@@ -59,6 +63,7 @@ class TStagedFiles {
     UniqueFile Journal_;
     bool Journaled_ = false; // the journal is this run's own
     std::vector<TFile> Files_;
+    std::set<std::string> Folders_; // checked or made
     unsigned NextName_ = 0;
     UniqueFile Current_;
     bool Kept_ = false;

@@ -18,7 +18,7 @@
 // on the caller's thread.
 class TWriterPool {
   public:
-    static constexpr std::size_t DefaultBudget = 64u << 20;
+    static constexpr std::size_t DefaultBudget = 8u << 20;
 
     // min(4, cores): more threads than cores only queue for them.
     static unsigned DefaultThreads();

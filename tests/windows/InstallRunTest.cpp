@@ -160,13 +160,15 @@ TEST_F(InstallRunTest, ADamagedArchiveNeverCostsAnInstalledFile) {
     RunInstallation();
     const std::string program = ProgramFolder;
     std::string flipped = good;
-    flipped[good.size() / 2] ^= 0x5a;
+    // A byte of the checksum that ends Quorvel.exe's stream, just before the next entry's name length:
+    // damaged whatever the compressor made of the data.
+    flipped[good.find("readme.txt") - 5] ^= 0x5a;
     const std::string archive = "\"" + source + "\\Setup.dat\"";
     const struct {
         std::optional<std::string> data; // none: the archive is missing
         std::string message;
     } cases[] = {
-        {flipped, "Error: \"Quorvel.exe\" in " + archive + " is damaged ("},
+        {flipped, "Error: \"Quorvel.exe\" in " + archive + " is damaged (checksum mismatch)"},
         {good.substr(0, good.size() / 2), "Stream read error: " + archive + " ends inside \"Quorvel.exe\". "},
         {std::nullopt, "Cannot open file " + archive + ". " + SystemMessage(ERROR_FILE_NOT_FOUND) + "."},
     };
