@@ -33,7 +33,7 @@ class ArchiveReader {
     static constexpr std::size_t InputBlockSize = 65536;
     static constexpr std::size_t OutputChunkSize = 32768; // the inflate window; at most 61,440 bytes
     static constexpr std::int32_t MaxNameLength = 32767;
-    static constexpr std::int32_t DefaultWholeEntryLimit = 8 << 20;
+    static constexpr std::int32_t DefaultWholeEntryLimit = 16 << 20;
 
     using Sink = std::function<void(const unsigned char* Data, std::size_t Length)>;
 

@@ -70,8 +70,8 @@ void PayloadWriter::AddWhole(const std::string& Name, std::int32_t Size, const S
     if (Total != static_cast<std::size_t>(Size))
         ThrowWrongSize(Name, Size, static_cast<std::int64_t>(Total));
     Compressed_.resize(libdeflate_zlib_compress_bound(Compressor_.get(), Total));
-    const std::size_t Length =
-        libdeflate_zlib_compress(Compressor_.get(), Whole_.data(), Total, Compressed_.data(), Compressed_.size());
+    const std::size_t Length = libdeflate_zlib_compress(Compressor_.get(), Whole_.data(), Total,
+                                                        Compressed_.data(), Compressed_.size());
     if (Length == 0)
         throw EArchiveError("Cannot compress \"" + Name + "\"");
     Write(Compressed_.data(), Length);

@@ -70,7 +70,8 @@ TEST(PayloadWriterTest, EveryLevelWritesStreamsThatZlibInflates) {
     std::string Text;
     for (int Line = 0; Text.size() < 300000; ++Line)
         Text += "line " + std::to_string(Line * 7919 % 1000) + ": the quick brown fox\r\n";
-    const std::vector<TestFile> Files = {{"text.txt", Text}, {"mixed.bin", MixedData(100000, 5)}, {"empty", ""}};
+    const std::vector<TestFile> Files = {
+        {"text.txt", Text}, {"mixed.bin", MixedData(100000, 5)}, {"empty", ""}};
     for (const int Level : {0, 1, 6, 9, 10, 12}) {
         for (const std::int32_t WholeLimit : {PayloadWriter::DefaultWholeEntryLimit, 1000}) {
             SCOPED_TRACE("level " + std::to_string(Level) + ", whole up to " + std::to_string(WholeLimit));
@@ -83,9 +84,9 @@ TEST(PayloadWriterTest, EveryLevelWritesStreamsThatZlibInflates) {
             const std::string Archive = ReadFile(Path);
             for (std::size_t I = 0; I < Files.size(); ++I) {
                 const std::size_t Offset = static_cast<std::size_t>(Offsets[I]);
-                const std::size_t End = I + 1 < Files.size()
-                                            ? static_cast<std::size_t>(Offsets[I + 1]) - 8 - Files[I + 1].Name.size()
-                                            : Archive.size();
+                const std::size_t End = I + 1 < Files.size() ? static_cast<std::size_t>(Offsets[I + 1]) - 8 -
+                                                                   Files[I + 1].Name.size()
+                                                             : Archive.size();
                 std::string Inflated(Files[I].Data.size() + 1, '\0');
                 uLongf InflatedLength = static_cast<uLongf>(Inflated.size());
                 uLong StreamLength = static_cast<uLong>(End - Offset);
@@ -100,7 +101,8 @@ TEST(PayloadWriterTest, EveryLevelWritesStreamsThatZlibInflates) {
                     uLongf Zlib9 = compressBound(static_cast<uLong>(Text.size()));
                     std::string Packed(Zlib9, '\0');
                     compress2(reinterpret_cast<Bytef*>(Packed.data()), &Zlib9,
-                              reinterpret_cast<const Bytef*>(Text.data()), static_cast<uLong>(Text.size()), 9);
+                              reinterpret_cast<const Bytef*>(Text.data()), static_cast<uLong>(Text.size()),
+                              9);
                     EXPECT_LT(End - Offset, Zlib9);
                 }
             }
