@@ -1,10 +1,8 @@
 #include "InstallDatas.h"
 
-#include "ArchiveNames.h"
 #include "Compression.h"
 #include "FolderPaths.h"
 #include "InstallAccessories.h"
-#include "PathChecks.h"
 #include "Product.h"
 #include "SetupLogFile.h"
 #include "StagedFiles.h"

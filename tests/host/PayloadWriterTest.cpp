@@ -97,17 +97,19 @@ TEST(PayloadWriterTest, EveryLevelWritesStreamsThatZlibInflates) {
                 EXPECT_EQ(StreamLength, End - Offset) << Files[I].Name;
                 Inflated.resize(InflatedLength);
                 EXPECT_EQ(Inflated, Files[I].Data) << Files[I].Name;
-                if (I == 0 && Level == PayloadWriter::MaxLevel && WholeLimit > 1000) {
-                    uLongf Zlib9 = compressBound(static_cast<uLong>(Text.size()));
-                    std::string Packed(Zlib9, '\0');
-                    compress2(reinterpret_cast<Bytef*>(Packed.data()), &Zlib9,
-                              reinterpret_cast<const Bytef*>(Text.data()), static_cast<uLong>(Text.size()),
-                              9);
-                    EXPECT_LT(End - Offset, Zlib9);
-                }
             }
         }
     }
+
+    PayloadWriter Strongest(Path, 1, PayloadWriter::MaxLevel);
+    const std::int64_t Offset =
+        Strongest.Add("text.txt", static_cast<std::int32_t>(Text.size()), SourceOf(Text));
+    Strongest.Finish();
+    uLongf Zlib9 = compressBound(static_cast<uLong>(Text.size()));
+    std::string Packed(Zlib9, '\0');
+    compress2(reinterpret_cast<Bytef*>(Packed.data()), &Zlib9, reinterpret_cast<const Bytef*>(Text.data()),
+              static_cast<uLong>(Text.size()), 9);
+    EXPECT_LT(ReadFile(Path).size() - static_cast<std::size_t>(Offset), Zlib9);
 }
 
 TEST(PayloadWriterTest, SkippedEntriesAreStillChecked) {
