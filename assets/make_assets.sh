@@ -98,5 +98,8 @@ glyph 36x34 "stroke #8a6a1c fill #d7aa42 polygon 2,8 4,6 12,6 14,8 32,8 32,30 2,
              stroke none fill #fbe7a2 line 3,15 32,15 fill #c99a34 line 3,29 32,29" \
   "$out/startmenu.bmp"
 
+# The program stores its bitmaps compressed (without a name or time, so that builds stay the same).
+gzip -9nf "$out/splash.bmp" "$out/folder.bmp" "$out/startmenu.bmp"
+
 for n in 16 32 48 256; do logo "$n" "$tmp/icon-$n.png"; done
 convert "$tmp"/icon-{16,32,48,256}.png "${plain[@]}" "ICO:$out/quorvel.ico"

@@ -7,8 +7,9 @@ function(quorvel_defaults target)
   if(WIN32)
     # Unicode throughout: the bare names of the system's functions are their W forms.
     target_compile_definitions(${target} PRIVATE NOMINMAX UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601)
-    # Lets the linker drop what a program does not use.
-    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+    # Lets the linker drop what a program does not use. Optimised for size: the run's time is the file
+    # system's and the inflaters' (third-party code, built for speed), not this code's.
+    target_compile_options(${target} PRIVATE -Os -ffunction-sections -fdata-sections)
   endif()
 endfunction()
 

@@ -9,6 +9,15 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// zlib's compressBound, which would bring zlib's whole compressor into the programs.
+std::size_t LongestStream(std::size_t Size) {
+    return Size + (Size >> 12) + (Size >> 14) + (Size >> 25) + 13;
+}
+
+} // namespace
+
 ArchiveReader::ArchiveReader(const std::string& ArchivePath, std::int32_t WholeEntryLimit)
     : Path_(ArchivePath), WholeEntryLimit_(WholeEntryLimit), File_(OpenFile(ArchivePath, "rb")) {
     if (!File_)
@@ -68,7 +77,7 @@ void ArchiveReader::ReadData(const Sink& Consume) {
 // is consumed, and the streaming path reads the entry again and reports what is wrong with it.
 bool ArchiveReader::InflateWhole(const Sink& Consume) {
     const std::size_t Size = static_cast<std::size_t>(Current_.Size);
-    const std::size_t Available = Fill(compressBound(static_cast<uLong>(Size)));
+    const std::size_t Available = Fill(LongestStream(Size));
     // Allocated once at its largest: the system provides its pages only as they are first written, and
     // one buffer reused beats a new one, with fresh pages, for each larger entry.
     if (!Output_)
@@ -117,8 +126,8 @@ std::size_t ArchiveReader::Fill(std::size_t Wanted) {
         return Kept;
     if (Wanted > AheadCapacity_) {
         // Straight to the largest a whole entry may need, for the same reason as the output buffer.
-        const std::size_t Capacity =
-            std::max<std::size_t>(Wanted, compressBound(static_cast<uLong>(std::max(WholeEntryLimit_, 0))));
+        const std::size_t Capacity = std::max<std::size_t>(
+            Wanted, LongestStream(static_cast<std::size_t>(std::max(WholeEntryLimit_, 0))));
         auto Larger = AllocateLargeBuffer(Capacity);
         std::memcpy(Larger.get(), Ahead_.get() + AheadBegin_, Kept);
         Ahead_ = std::move(Larger);

@@ -16,7 +16,7 @@ TFrameDestination::TFrameDestination(TWinContainer* Parent)
       Label7(this, 228, 250, "click Browse.", BodyFont(17)), Edit1(this, 227, 310, 326, 24, ControlFont()),
       Button1(this, 464, 344, 90, 21, "Browse...", ControlFont()),
       Label4(this, 227, 402, "At least 2 MB of free disc space is required.", BodyFont(17)) {
-    Image2.SetPicture(TPicture(LoadBitmapResource(IDB_FOLDER)));
+    Image2.SetPicture(TPicture(LoadBitmapResource(IDR_FOLDER)));
     Image2.SetTransparent(true);
     Edit1.SetText(ProgramFolder);
     Label1.SetCaption(Label1.Text() + ProductName);

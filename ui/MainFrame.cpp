@@ -32,7 +32,7 @@ TFrameMain::TFrameMain(std::function<void()> AdjustSettings)
       TBInstall(&ToolBar1, "INSTALL!"), TBHomepage(&ToolBar1, "Homepage"),
       TBExitSetup(&ToolBar1, "Exit setup"), adjustSettings_(std::move(AdjustSettings)) {
     SetIcon(IDI_QUORVEL);
-    Image1.SetPicture(TPicture(LoadBitmapResource(IDB_SPLASH), LoadJpegResource(IDR_SPLASH_2X)));
+    Image1.SetPicture(TPicture(LoadBitmapResource(IDR_SPLASH), LoadJpegResource(IDR_SPLASH_2X)));
     Image1.SetAlign(TAlign::Top);
     Image2.SetPicture(TPicture(LoadJpegResource(IDR_BACKGROUND), LoadJpegResource(IDR_BACKGROUND_2X)));
     Image2.Hide();

@@ -15,7 +15,7 @@ TFrameStartMenu::TFrameStartMenu(TWinContainer* Parent)
       Label6(this, 230, 240, "To continue, click Next. ", BodyFont(17)),
       Label4(this, 230, 264, " If you would like to select a different folder,", BodyFont(17)),
       Label7(this, 230, 288, "click Browse. ", BodyFont(17)), Edit1(this, 227, 358, 326, 24, ControlFont()) {
-    Image2.SetPicture(TPicture(LoadBitmapResource(IDB_STARTMENU)));
+    Image2.SetPicture(TPicture(LoadBitmapResource(IDR_STARTMENU)));
     Image2.SetTransparent(true);
     Edit1.SetText(StartMenuFolder);
     ShowBackground();

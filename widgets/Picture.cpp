@@ -1,10 +1,10 @@
 #include "Picture.h"
 
-#include "Dib.h"
-#include "Handles.h"
+#include "BmpFile.h"
 
 #include <list>
 #include <stdexcept>
+#include <utility>
 
 struct TPicture::Data {
     TBitmap32 Normal;
@@ -18,31 +18,29 @@ struct TPicture::Data {
     std::list<Cached> Cache;
 };
 
-TBitmap32 LoadBitmapResource(int id) {
-    BitmapHandle bitmap(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
-                                                        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-    BITMAP info{};
-    if (!bitmap || !GetObjectW(bitmap.get(), sizeof info, &info))
-        throw std::runtime_error("Cannot load bitmap resource " + std::to_string(id));
-    TBitmap32 pixels(info.bmWidth, info.bmHeight);
-    BITMAPINFO format = TopDown32(info.bmWidth, info.bmHeight);
-    ScreenDc screen;
-    if (GetDIBits(screen.get(), bitmap.get(), 0, info.bmHeight, pixels.Pixels.data(), &format,
-                  DIB_RGB_COLORS) != info.bmHeight)
-        throw std::runtime_error("Cannot read bitmap resource " + std::to_string(id));
-    for (std::uint32_t& pixel : pixels.Pixels)
-        pixel |= 0xFF000000u;
-    return pixels;
-}
+namespace {
 
-TBitmap32 LoadJpegResource(int id) {
+// A resource of raw data, as the program's pictures are stored.
+std::pair<const void*, std::size_t> RawResource(int id) {
     HMODULE module = GetModuleHandleW(nullptr);
     HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), RT_RCDATA);
     HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data)
         throw std::runtime_error("Cannot load picture resource " + std::to_string(id));
-    return DecodeJpeg(data, SizeofResource(module, resource));
+    return {data, SizeofResource(module, resource)};
+}
+
+} // namespace
+
+TBitmap32 LoadBitmapResource(int id) {
+    const auto [data, size] = RawResource(id);
+    return DecodeGzippedBmp(data, size);
+}
+
+TBitmap32 LoadJpegResource(int id) {
+    const auto [data, size] = RawResource(id);
+    return DecodeJpeg(data, size);
 }
 
 TPicture::TPicture(TBitmap32 normal, TBitmap32 large) : data_(std::make_shared<Data>()) {

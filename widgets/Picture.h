@@ -25,7 +25,7 @@ class TPicture {
     std::shared_ptr<Data> data_;
 };
 
-// Pictures among this program's resources: a bitmap, or a JPEG stored as raw data.
+// Pictures among this program's resources, stored as raw data: a bitmap (gzipped, see BmpFile.h) or a JPEG.
 TBitmap32 LoadBitmapResource(int id);
 TBitmap32 LoadJpegResource(int id);
 

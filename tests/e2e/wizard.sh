@@ -4,15 +4,28 @@
 # kept in WORK/<run>/shots.
 #   wizard.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE HOST_PAYLOAD [RUN...]
 # STAGE holds the files packed into the archives (Setup.dat/Quorvel.exe, Uninstaller.dat/Uninstaller.exe).
-# RUN names the runs to make (typed_folder, picked_folder, large_payload); all of them by default.
+# RUN names the runs to make (typed_folder, picked_folder, large_payload); all of them by default. The
+# first also checks the splash against the bitmap in the build's assets folder beside DIST.
 set -euo pipefail
 host_payload=$7
 runs=("${@:8}")
 source "$(dirname "$0")/wizard_steps.sh" "$@"
 
+# The splash on the screen is the bitmap that the build drew, pixel for pixel: the program keeps it
+# compressed among its resources and unpacks it itself.
+check_splash() {
+  local shown=$work/$name/splash-shown.png drawn=$work/$name/splash.bmp differing
+  zcat "$(dirname "$dist")/assets/images/splash.bmp.gz" >"$drawn"
+  gui_picture "$shown" || gui_fail "no picture of the splash"
+  convert "$shown" -crop "514x297+$gui_inset_x+$gui_inset_y" +repage "$shown"
+  differing=$(compare -metric AE "$drawn" "$shown" null: 2>&1) || true
+  [ "$differing" = 0 ] || gui_fail "the splash differs from its bitmap in $differing pixels"
+}
+
 # The way most people go, with a folder typed on drive D: and without the music.
 typed_folder() {
   begin typed-folder
+  check_splash
   before=$(start_page)
   before_files=$(prefix_files)
   to_destination_page
