@@ -29,10 +29,10 @@ cat > build/CTestTestfile.cmake <<'CTEST'
 subdirs("host" "fuzz" "win64" "win32")
 CTEST
 status=0
-rm -f build/win*/wine/restarted.log
+find build/win64 build/win32 -name restarted.log -delete
 ctest --test-dir build -j "$jobs" --output-on-failure || status=$?
-# Test programs that Wine failed to start and that were started again: the second start decided.
-cat build/win*/wine/restarted.log >&2 2>/dev/null || true
+# Programs that Wine failed to start and that were started again: the second start decided.
+find build/win64 build/win32 -name restarted.log -exec cat {} + >&2
 
 # Every test prefix's wineserver has been stopped by its fixture; one still running would outlive the run.
 left=""

@@ -18,7 +18,7 @@ source "$(dirname "$0")/wizard_steps.sh" "$@"
 
 machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
-has_key() { "$run" reg.exe query "$1" >/dev/null 2>&1; }
+has_key() { "$run" --again-if-silent reg.exe query "$1" >/dev/null 2>&1; }
 value_of() { query "$1" /v "$2" | sed -n 's/.*REG_SZ *//p'; }
 
 # A fresh prefix and a copy of the distribution.
@@ -41,7 +41,7 @@ setup_as() { # NAME STATUS [--dist DIST_DIR] ARGS...
   fi
   log=$work/$name.log
   rm -f "$log"
-  status=$(cd "$work" && "$run" "$print_exit_code" "${as_user[@]}" "$(winpath "$from/setup.exe")" "$@" \
+  status=$(cd "$work" && "$run" --again-if-silent "$print_exit_code" "${as_user[@]}" "$(winpath "$from/setup.exe")" "$@" \
     "/LOG=$(winpath "$log")" | tr -d '\r')
   [ "$status" = "$expected" ] || fail "$name: setup ended with $status, not $expected: $(cat "$log" 2>/dev/null)"
   [ "$(tail -n 1 "$log" | tr -d '\r' | sed 's/^[0-9 :.-]*  //')" = "Exit code $expected" ] ||
@@ -59,6 +59,13 @@ state() {
   query "$user_key" || true
 }
 
+# Fails with MESSAGE, showing what differs, unless the state is still STATE.
+unchanged() { # STATE MESSAGE
+  local now
+  now=$(state)
+  [ "$now" = "$1" ] || fail "$2:"$'\n'"$(diff <(echo "$1") <(echo "$now") || true)"
+}
+
 # The uninstaller exactly as the entry's QuietUninstallString gives it: the quoted program, then its switches.
 quiet_uninstall() { # KEY
   local command program switches status
@@ -67,7 +74,7 @@ quiet_uninstall() { # KEY
   program=${program%%\"*}
   read -ra switches <<<"${command#\"*\" }"
   [ "${switches[*]}" = "/VERYSILENT /SUPPRESSMSGBOXES" ] || fail "the quiet uninstall command is: $command"
-  status=$("$run" "$print_exit_code" "${as_user[@]}" "$program" "${switches[@]}" | tr -d '\r')
+  status=$("$run" --again-if-silent "$print_exit_code" "${as_user[@]}" "$program" "${switches[@]}" | tr -d '\r')
   [ "$status" = 0 ] || fail "the quiet uninstall ended with $status"
 }
 
@@ -120,7 +127,7 @@ links_for user
 before=$(state)
 setup_as all-users-refused 740 /VERYSILENT /SUPPRESSMSGBOXES /ALLUSERS
 logged "An installation for all users needs an administrator's rights"
-[ "$(state)" = "$before" ] || fail "the refused /ALLUSERS run changed something"
+unchanged "$before" "the refused /ALLUSERS run changed something"
 program=$prefix/drive_c/users/$user/AppData/Local/Programs/Braxhollow/Quorvel
 windows="C:\\users\\$user\\AppData\\Local\\Programs\\Braxhollow\\Quorvel\\"
 for mode in /CURRENTUSER ""; do
@@ -157,7 +164,7 @@ refusals=(
 for ((i = 0; i < ${#refusals[@]}; i += 4)); do
   setup_as "${refusals[i]}" "${refusals[i + 1]}" /VERYSILENT /SUPPRESSMSGBOXES "${refusals[i + 2]}"
   logged "${refusals[i + 3]}"
-  [ "$(state)" = "$before" ] || fail "${refusals[i]}: the refused run changed something"
+  unchanged "$before" "${refusals[i]}: the refused run changed something"
 done
 logged 'already holds files that are not from an installation of Quorvel'
 # A damaged archive, beside the kit's setup.exe (which vouches for no archive): rolled back.
@@ -169,7 +176,7 @@ cmp -s "$dist/Setup.dat" "$work/damaged/Setup.dat" && printf '\x00' |
   dd of="$work/damaged/Setup.dat" bs=1 seek=$((size / 2)) conv=notrunc status=none
 setup_as damaged 1603 --dist "$work/damaged" /VERYSILENT /SUPPRESSMSGBOXES
 logged "The installation was rolled back: nothing was changed"
-[ "$(state)" = "$before" ] || fail "the run with a damaged Setup.dat changed something"
+unchanged "$before" "the run with a damaged Setup.dat changed something"
 echo "refusals: every check passed"
 
 # Installed; then refused elsewhere, and while another setup runs.
@@ -187,7 +194,7 @@ setup_as another-run 1618 /VERYSILENT /SUPPRESSMSGBOXES
 logged "Another setup or uninstall of Quorvel is running"
 gui_click 448 312 exit # Exit setup
 end 1602
-[ "$(state)" = "$installed" ] || fail "a refused run changed the installation"
+unchanged "$installed" "a refused run changed the installation"
 echo "installed elsewhere, another run, the wizard's exit: every check passed"
 
 # /SILENT while the product runs: the progress window, and 32 once the product stayed for about 30 s.
@@ -203,7 +210,7 @@ wait "$upgrade" || fail "the upgrade while the product runs: see above"
 log=$work/product-running.log
 logged "Quorvel is running"
 logged "Answer: Cancel (still in use after 30 seconds)"
-[ "$(state)" = "$installed" ] || fail "the upgrade while the product runs changed something"
+unchanged "$installed" "the upgrade while the product runs changed something"
 "$run" taskkill.exe /f /im Quorvel.exe >/dev/null 2>&1 || fail "the product could not be ended"
 wait "$product" || true
 setup_as upgrade 0 /SILENT /SUPPRESSMSGBOXES
@@ -223,5 +230,5 @@ installed=$(state)
 (trap '' XFSZ && ulimit -f 1000 && setup_as full-disk 112 --dist "$work/full" /VERYSILENT /SUPPRESSMSGBOXES)
 log=$work/full-disk.log
 logged "The installation was rolled back: nothing was changed"
-[ "$(state)" = "$installed" ] || fail "the run on a full disk changed something"
+unchanged "$installed" "the run on a full disk changed something"
 echo "a full disk: every check passed"
