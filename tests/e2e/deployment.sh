@@ -18,7 +18,7 @@ source "$(dirname "$0")/wizard_steps.sh" "$@"
 
 machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
-has_key() { "$run" --again-if-silent reg.exe query "$1" >/dev/null 2>&1; }
+has_key() { "$run" --again-if-not-started reg.exe query "$1" >/dev/null 2>&1; }
 value_of() { query "$1" /v "$2" | sed -n 's/.*REG_SZ *//p'; }
 
 # A fresh prefix and a copy of the distribution.
@@ -41,7 +41,7 @@ setup_as() { # NAME STATUS [--dist DIST_DIR] ARGS...
   fi
   log=$work/$name.log
   rm -f "$log"
-  status=$(cd "$work" && "$run" --again-if-silent "$print_exit_code" "${as_user[@]}" "$(winpath "$from/setup.exe")" "$@" \
+  status=$(cd "$work" && "$run" --again-if-not-started "$print_exit_code" "${as_user[@]}" "$(winpath "$from/setup.exe")" "$@" \
     "/LOG=$(winpath "$log")" | tr -d '\r')
   [ "$status" = "$expected" ] || fail "$name: setup ended with $status, not $expected: $(cat "$log" 2>/dev/null)"
   [ "$(tail -n 1 "$log" | tr -d '\r' | sed 's/^[0-9 :.-]*  //')" = "Exit code $expected" ] ||
@@ -74,7 +74,7 @@ quiet_uninstall() { # KEY
   program=${program%%\"*}
   read -ra switches <<<"${command#\"*\" }"
   [ "${switches[*]}" = "/VERYSILENT /SUPPRESSMSGBOXES" ] || fail "the quiet uninstall command is: $command"
-  status=$("$run" --again-if-silent "$print_exit_code" "${as_user[@]}" "$program" "${switches[@]}" | tr -d '\r')
+  status=$("$run" --again-if-not-started "$print_exit_code" "${as_user[@]}" "$program" "${switches[@]}" | tr -d '\r')
   [ "$status" = 0 ] || fail "the quiet uninstall ended with $status"
 }
 

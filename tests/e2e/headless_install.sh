@@ -32,10 +32,10 @@ bytes 70000 2 >"$work/stage/Uninstaller.exe"
 "$run" "$payload" create "$(winpath "$work/source/Uninstaller.dat")" -C "$(winpath "$work/stage")" Uninstaller.exe
 
 # The browser is a recorder: nothing real is opened.
-"$run" --again-if-silent reg.exe add 'HKCR\http\shell\open\command' /ve /f \
+"$run" --again-if-not-started reg.exe add 'HKCR\http\shell\open\command' /ve /f \
   /d "\"$(winpath "$recorder")\" \"$(winpath "$work/opened.txt")\" \"%1\"" >/dev/null
 
-query() { "$run" --again-if-silent reg.exe query "$@" | tr -d '\r'; }
+query() { "$run" --again-if-not-started reg.exe query "$@" | tr -d '\r'; }
 
 # Folders of the system reached through symbolic links made from Linux (which Wine shows as folders with a
 # reparse point) are refused by the run, naming where they lead, before anything is made.
