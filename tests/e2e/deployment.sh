@@ -18,7 +18,6 @@ source "$(dirname "$0")/wizard_steps.sh" "$@"
 
 machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
-has_key() { "$run" --again-if-not-started reg.exe query "$1" >/dev/null 2>&1; }
 value_of() { query "$1" /v "$2" | sed -n 's/.*REG_SZ *//p'; }
 
 # A fresh prefix and a copy of the distribution.

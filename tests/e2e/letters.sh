@@ -29,7 +29,7 @@ retype_exactly() { # X Y TEXT
 # The values of a registry key as text, through an export (the console would show them in its code page).
 key_text() { # KEY
   rm -f "$work/key.reg"
-  "$run" --again-if-not-started reg.exe export "$1" "$(winpath "$work/key.reg")" /y >/dev/null 2>&1 || return 0
+  reg export "$1" "$(winpath "$work/key.reg")" /y >/dev/null 2>&1 || return 0
   iconv -f UTF-16 -t UTF-8 "$work/key.reg" | tr -d '\r'
 }
 

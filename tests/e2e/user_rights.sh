@@ -25,7 +25,6 @@ trap '[ -z "$immutable" ] || chattr -i "$immutable"; kill "$setup" 2>/dev/null |
 
 machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
-has_key() { "$run" --again-if-not-started reg.exe query "$1" >/dev/null 2>&1; }
 
 # A standard user, clicked through: the warning, their own folder, their own entry; then uninstalled.
 as_user=("$as_standard_user")
@@ -135,7 +134,7 @@ echo "immutable product: every check passed"
 # Application data on a server: no profiles root on a drive, so the settings go to ProgramData. Both keys,
 # as a redirection sets them: the shell writes the first back from the second.
 for key in 'User Shell Folders' 'Shell Folders'; do
-  "$run" --again-if-not-started reg.exe add "HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\\$key" /v AppData \
+  reg add "HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\\$key" /v AppData \
     /d '\\server\users\ann\AppData\Roaming' /f >/dev/null
 done
 (cd "$dist" && "$run" "$headless" --no-music >/dev/null)

@@ -53,7 +53,7 @@ typed_folder() {
   [ "$(ls "$program")" = notes.txt ] || gui_fail "the program folder holds: $(ls "$program")"
   diff <(echo "$before_files"; printf '%s\n' "drive_d/Quorvel Test" "drive_d/Quorvel Test/notes.txt") \
     <(prefix_files | sort) || gui_fail "the prefix differs from before the installation (above)"
-  ! "$run" --again-if-not-started reg.exe query "$uninstall_key" >/dev/null 2>&1 || gui_fail "the entry among the installed programs stayed"
+  ! has_key "$uninstall_key" || gui_fail "the entry among the installed programs stayed"
   [ "$(start_page)" = "$before" ] || gui_fail "the start page changed to $(start_page)"
   echo "typed folder: every check passed"
 }
@@ -105,7 +105,7 @@ picked_folder() {
   wait_for_end "$uninstaller" "the uninstaller" 1602
   check_files "$program"
   check_link "$group/Quorvel.lnk" "${windows}Quorvel.exe" "$windows"
-  "$run" --again-if-not-started reg.exe query "$uninstall_key" >/dev/null 2>&1 || gui_fail "the entry among the installed programs went"
+  has_key "$uninstall_key" || gui_fail "the entry among the installed programs went"
   [ -z "$(uninstaller_copies)" ] || gui_fail "a copy of the uninstaller was made"
   echo "picked folder: every check passed"
 }

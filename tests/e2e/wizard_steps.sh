@@ -117,7 +117,10 @@ use_user() { # NAME
   links_for "${links_scope:-all}"
 }
 use_user "${USER:-$(id -un)}"
-query() { "$run" --again-if-not-started reg.exe query "$@" 2>/dev/null | tr -d '\r'; }
+# The prefix's reg.exe, started again if Wine did not start it (see wine-run).
+reg() { "$run" --again-if-not-started reg.exe "$@"; }
+query() { reg query "$@" 2>/dev/null | tr -d '\r'; }
+has_key() { reg query "$1" >/dev/null 2>&1; }
 start_page() { query 'HKCU\Software\Microsoft\Internet Explorer\Main' /v 'Start Page' | sed -n 's/.*REG_SZ *//p'; }
 
 setup=""
@@ -143,7 +146,7 @@ begin_in_this_prefix() { # NAME [SETUP_DAT]
   [ ${#dist_extras[@]} -eq 0 ] || cp "${dist_extras[@]}" "$work/$name/dist/"
   "$run" --start
   local said
-  said=$("$run" --again-if-not-started reg.exe add 'HKCR\http\shell\open\command' /ve /f \
+  said=$(reg add 'HKCR\http\shell\open\command' /ve /f \
     /d "\"$(winpath "$recorder")\" \"$(winpath "$work/$name/opened.txt")\" \"%1\"" 2>&1) ||
     gui_fail "the recording browser could not be registered: $said"
   GUI_SHOTS=$work/$name/shots
