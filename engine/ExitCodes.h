@@ -12,4 +12,6 @@ constexpr int Cancelled = 1602;          // ERROR_INSTALL_USEREXIT
 constexpr int Failed = 1603;             // ERROR_INSTALL_FAILURE
 constexpr int AnotherRun = 1618;         // ERROR_INSTALL_ALREADY_RUNNING
 constexpr int InstalledElsewhere = 1638; // ERROR_PRODUCT_VERSION
+constexpr int OtherMode = 1639;  // ERROR_INVALID_COMMAND_LINE: a mode switch against the installed one
+constexpr int Downgrade = 15622; // ERROR_INSTALL_PACKAGE_DOWNGRADE
 } // namespace ExitCode

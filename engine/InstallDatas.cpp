@@ -14,6 +14,7 @@ bool SetStartPage = false;
 bool CreateDesktopIcon = true;
 bool AssociateExtension = false;
 bool PlayMusic = true;
+bool CreateProgramGroup = true;
 
 std::string ProductName;
 std::string ProgramFolder;
@@ -25,6 +26,7 @@ std::string Extension;
 std::string SourceFolder;
 std::string LicenseFile;
 std::string CurrentUser;
+std::string ProductVersion;
 TInstallScope InstallScope = TInstallScope::AllUsers;
 std::string FolderWithOtherFilesAccepted;
 
@@ -51,6 +53,35 @@ TPageButtons Row(const std::string& BackCaption, const std::string& NextCaption,
 }
 
 } // namespace
+
+namespace {
+
+constexpr std::pair<TTask, const char*> TaskNames[] = {{TTask::DesktopIcon, "desktopicon"},
+                                                       {TTask::Association, "association"},
+                                                       {TTask::StartPage, "startpage"}};
+
+} // namespace
+
+std::optional<TTask> TaskNamed(const std::string& Name) {
+    for (const auto& [task, name] : TaskNames)
+        if (SameText(Name, name))
+            return task;
+    return std::nullopt;
+}
+
+bool& TaskSetting(TTask Task) {
+    return Task == TTask::DesktopIcon   ? CreateDesktopIcon
+           : Task == TTask::Association ? AssociateExtension
+                                        : SetStartPage;
+}
+
+std::string ChosenTaskNames() {
+    std::string names;
+    for (const auto& [task, name] : TaskNames)
+        if (TaskSetting(task))
+            names += (names.empty() ? "" : ",") + std::string(name);
+    return names;
+}
 
 std::string GroupNameProblem(const std::string& Name) {
     if (Name.empty())
@@ -81,7 +112,8 @@ std::string StartMenuGroupProblem(const std::string& Name) {
             return "The Start Menu folder \"" + Name +
                    "\" cannot be used: it is a special folder of the Start Menu. Please choose another name.";
     }
-    const std::string longest = GetProgramsFolder(InstallScope) + "\\" + Name + "\\Uninstall " + ProductName + ".lnk";
+    const std::string longest =
+        GetProgramsFolder(InstallScope) + "\\" + Name + "\\Uninstall " + ProductName + ".lnk";
     if (const std::size_t length = SystemLength(longest); length >= MAX_PATH)
         return "The Start Menu folder \"" + Name + "\" is too long: the shortcut \"" + longest +
                "\" would have " + std::to_string(length) + " characters, more than " +
@@ -111,6 +143,7 @@ void InitInstallSettings() {
     CreateDesktopIcon = true;
     PlayMusic = true;
     AssociateExtension = false;
+    CreateProgramGroup = true;
     InstallScope = GetInstallScope();
     ProductName = Product::Name;
     // An installation that is still there is installed again where it is.

@@ -19,6 +19,16 @@ extern bool SetStartPage;
 extern bool CreateDesktopIcon;
 extern bool AssociateExtension;
 extern bool PlayMusic;
+// The Start Menu group with its two links; none after /NOICONS.
+extern bool CreateProgramGroup;
+
+// The optional tasks by the names that the command line and the installation's record give them.
+enum class TTask { DesktopIcon, Association, StartPage };
+std::optional<TTask> TaskNamed(const std::string& Name);
+// The setting that a task turns on.
+bool& TaskSetting(TTask Task);
+// The tasks now chosen, by name, separated by commas.
+std::string ChosenTaskNames();
 
 extern std::string ProductName;
 extern std::string ProgramFolder;
@@ -30,6 +40,8 @@ extern std::string Extension;
 extern std::string SourceFolder;
 extern std::string LicenseFile;
 extern std::string CurrentUser;
+// This setup's own version, from its version resource ("1.1.0.0"); empty when it carries none.
+extern std::string ProductVersion;
 
 // For whom this installation is made, decided once from the process's rights: it chooses the default
 // program folder, and where the entry among the installed programs and the file type go.

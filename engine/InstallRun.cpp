@@ -39,7 +39,8 @@ void CheckSettings() {
         throw std::runtime_error("The destination folder is too long: \"" + longest + "\" has " +
                                  std::to_string(length) + " characters, more than " +
                                  std::to_string(MaxPath) + ". Please choose a shorter folder.");
-    if (const std::string problem = StartMenuGroupProblem(StartMenuFolder); !problem.empty())
+    if (const std::string problem = StartMenuGroupProblem(StartMenuFolder);
+        CreateProgramGroup && !problem.empty())
         throw std::runtime_error(problem);
     for (const char* archive : {"Setup.dat", "Uninstaller.dat"})
         OpenSetupFile(WithSeparator(SourceFolder) + archive);
@@ -336,16 +337,18 @@ void RunInstallation() {
         undo.Add(SaveFileAssociation(Extension, InstallScope));
         RegisterFileAssociation(Extension, exePath, InstallScope);
     }
-    report(total, "Creating the Start Menu shortcuts");
-    const std::string group = GetProgramsFolder(InstallScope) + "\\" + StartMenuFolder;
-    if (GetFileAttributesW(Wide(group).c_str()) == INVALID_FILE_ATTRIBUTES)
-        undo.Add([group] { RemoveDirectoryW(Wide(group).c_str()); });
-    CreateProgramsFolder(StartMenuFolder, InstallScope);
-    for (const std::string& link : {ProductName, "Uninstall " + ProductName})
-        undo.Add(SaveFile(group + "\\" + link + ".lnk"));
-    CreateStartMenuShortcut(ProductName, StartMenuFolder, exePath, ProgramFolder, InstallScope);
-    CreateStartMenuShortcut("Uninstall " + ProductName, StartMenuFolder, ProgramFolder + "Uninstaller.exe",
-                            ProgramFolder, InstallScope);
+    if (CreateProgramGroup) {
+        report(total, "Creating the Start Menu shortcuts");
+        const std::string group = GetProgramsFolder(InstallScope) + "\\" + StartMenuFolder;
+        if (GetFileAttributesW(Wide(group).c_str()) == INVALID_FILE_ATTRIBUTES)
+            undo.Add([group] { RemoveDirectoryW(Wide(group).c_str()); });
+        CreateProgramsFolder(StartMenuFolder, InstallScope);
+        for (const std::string& link : {ProductName, "Uninstall " + ProductName})
+            undo.Add(SaveFile(group + "\\" + link + ".lnk"));
+        CreateStartMenuShortcut(ProductName, StartMenuFolder, exePath, ProgramFolder, InstallScope);
+        CreateStartMenuShortcut("Uninstall " + ProductName, StartMenuFolder,
+                                ProgramFolder + "Uninstaller.exe", ProgramFolder, InstallScope);
+    }
     report(total, "Registering the uninstaller");
     const std::string uninstaller = ProgramFolder + "Uninstaller.exe";
     undo.Add(SaveUninstallEntry(ProductName, InstallScope));

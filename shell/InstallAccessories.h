@@ -51,6 +51,9 @@ bool IsAdministrator();
 std::string GetCommonAppDataFolder();
 // The user's own folder for programs installed for them alone (%LOCALAPPDATA%\Programs), ending with "\\".
 std::string GetUserProgramFilesDir();
+// Whether this process can show a window to a person: not in a service's window station or session 0,
+// and with a display (Wine without one makes no window).
+bool HasInteractiveDesktop();
 // The running program's own file, and its folder ending with "\\".
 std::string GetOwnProgramPath();
 std::string GetOwnProgramFolder();

@@ -40,17 +40,39 @@ int ShowMessage(const std::string& text, UINT flags) {
     return Application.MessageBox(text, Application.Title, flags | MB_SETFOREGROUND);
 }
 
-// The log the command asks for; a run without the wizard writes one into the temporary folder unless
-// told where. A log that cannot be made where asked is a bad value; one of the temporary folder's, no log.
+// The log the command asks for; a run without the wizard, or a bare /LOG, writes one into the temporary
+// folder. A log that cannot be made where asked is a bad value; one of the temporary folder's, no log.
 TRunLog OpenRunLog(const TSetupCommand& command) {
     if (command.LogFile)
         return TRunLog(*command.LogFile, false);
-    if (command.Windows == TSetupWindows::Wizard)
+    if (command.Windows == TSetupWindows::Wizard && !command.TemporaryLog)
         return {};
     try {
         return TRunLog::NewTemporary("Quorvel Setup");
     } catch (const std::exception&) {
         return {};
+    }
+}
+
+// Text for whoever started setup from a console, or with its output redirected; nothing without either.
+void WriteToConsole(const std::string& text) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    UniqueFileHandle console;
+    if ((!out || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        console.reset(
+            CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        out = console.get();
+    }
+    if (!out || out == INVALID_HANDLE_VALUE)
+        return;
+    DWORD done = 0;
+    DWORD mode = 0;
+    if (GetConsoleMode(out, &mode)) {
+        const std::wstring wide = Wide(text + "\n");
+        WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
+    } else {
+        const std::string line = text + "\r\n";
+        WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &done, nullptr);
     }
 }
 
@@ -165,22 +187,44 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     TRunLog log;
     try {
         command = ParseSetupCommand(ProcessArguments());
-        if (command.Help && command.Problem.empty()) {
-            ShowMessage(SetupCommandLineHelp(), MB_OK | MB_ICONINFORMATION);
-            return ExitCode::Done;
-        }
+        // A silent run shows no box about its own command line: nobody may be there to close it. With no
+        // desktop, nothing can be asked at all.
+        const bool desktop = HasInteractiveDesktop();
+        const bool boxes =
+            desktop && !command.SuppressMessageBoxes && command.Windows == TSetupWindows::Wizard;
+        if (!desktop)
+            command.SuppressMessageBoxes = true;
         try {
             log = OpenRunLog(command);
         } catch (const std::exception& error) {
-            if (!command.SuppressMessageBoxes)
+            if (boxes)
                 ShowMessage(error.what(), MB_OK | MB_ICONERROR);
             return ExitCode::BadCommandLine;
         }
         log.Write("Command line: " + Narrow(GetCommandLineW()));
+        for (const std::string& note : command.Notes)
+            log.Write(note);
+        if (!desktop)
+            log.Write("No desktop to show a window on: every question takes its safe answer");
+        if (command.Help && command.Problem.empty()) {
+            const std::string help = SetupCommandLineHelp();
+            if (boxes) {
+                ShowMessage(help, MB_OK | MB_ICONINFORMATION);
+            } else {
+                log.Write(help);
+                WriteToConsole(help);
+            }
+            return Ended(log, ExitCode::Done);
+        }
         if (!command.Problem.empty()) {
             log.Write("Error: " + command.Problem);
-            if (!command.SuppressMessageBoxes)
+            if (boxes)
                 ShowMessage(command.Problem, MB_OK | MB_ICONERROR);
+            return Ended(log, ExitCode::BadCommandLine);
+        }
+        if (command.Windows == TSetupWindows::Wizard && !desktop) {
+            log.Write("Error: There is no desktop to show the wizard on. Start setup with /VERYSILENT to "
+                      "install without one.");
             return Ended(log, ExitCode::BadCommandLine);
         }
         return Ended(log, Run(command, log));

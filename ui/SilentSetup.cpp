@@ -105,8 +105,8 @@ class TSettingsScope {
     TSettingsScope& operator=(const TSettingsScope&) = delete;
 };
 
-// The destination as the run will check it: a refusal because the product is installed elsewhere has
-// its own exit code.
+// The destination as the run will check it: a refused folder is a bad value, unless the product is
+// installed elsewhere, which has its own exit code.
 int CheckDestination(TSilentRun& run, std::string& folder) {
     try {
         folder = CheckedDestination(ProgramFolder);
@@ -119,7 +119,7 @@ int CheckDestination(TSilentRun& run, std::string& folder) {
         } catch (const std::exception&) {
             // The folder itself is refused.
         }
-        return run.Failed(error.what(), elsewhere ? ExitCode::InstalledElsewhere : ExitCode::Failed);
+        return run.Failed(error.what(), elsewhere ? ExitCode::InstalledElsewhere : ExitCode::BadCommandLine);
     }
 }
 
@@ -136,11 +136,14 @@ void ApplySetupCommand(const TSetupCommand& command) {
         ProgramFolder = *command.ProgramFolder;
     if (command.StartMenuFolder)
         StartMenuFolder = *command.StartMenuFolder;
-    if (command.Tasks) {
-        CreateDesktopIcon = command.Tasks->DesktopIcon;
-        AssociateExtension = command.Tasks->Association;
-        SetStartPage = command.Tasks->StartPage;
-    }
+    const TSetupTasks tasks = ChosenTasks(command, {CreateDesktopIcon, AssociateExtension, SetStartPage});
+    CreateDesktopIcon = tasks.DesktopIcon;
+    AssociateExtension = tasks.Association;
+    SetStartPage = tasks.StartPage;
+    if (command.NoIcons)
+        CreateProgramGroup = false;
+    else if (command.StartMenuFolder)
+        CreateProgramGroup = true;
 }
 
 int RunSilentSetup(const TSetupCommand& Command, TRunLog& Log, const TShowMessage& ShowMessage,
@@ -151,7 +154,7 @@ int RunSilentSetup(const TSetupCommand& Command, TRunLog& Log, const TShowMessag
     PlayMusic = false;
     Log.Write("Installing " + ProductName + " for " + ScopeName(InstallScope));
     Log.Write("Program folder: " + ProgramFolder);
-    Log.Write("Start Menu folder: " + StartMenuFolder);
+    Log.Write(CreateProgramGroup ? "Start Menu folder: " + StartMenuFolder : "No Start Menu folder");
     Log.Write(std::string("Tasks: desktop icon ") + (CreateDesktopIcon ? "yes" : "no") +
               ", file association " + (AssociateExtension ? "yes" : "no") + ", start page " +
               (SetStartPage ? "yes" : "no"));
@@ -163,7 +166,7 @@ int RunSilentSetup(const TSetupCommand& Command, TRunLog& Log, const TShowMessag
     if (const int refused = CheckDestination(run, folder); refused != ExitCode::Done)
         return refused;
     if (const std::string problem = StartMenuGroupProblem(StartMenuFolder); !problem.empty())
-        return run.Failed(problem, ExitCode::Failed);
+        return run.Failed(problem, ExitCode::BadCommandLine);
     if (NeedsConsentForOtherFiles(folder)) {
         if (run.Ask(OtherFilesQuestion(folder), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, IDNO) != IDYES) {
             Log.Write("Cancelled: nothing was installed");

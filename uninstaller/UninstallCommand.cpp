@@ -4,28 +4,38 @@
 
 #include <exception>
 
+namespace {
+
+void ApplyArgument(TUninstallCommand& command, const std::string& argument) {
+    const std::optional<TSwitch> given = ReadSwitch(argument);
+    if (given && TakeToolSwitch(*given, "the uninstaller", command.Notes))
+        return;
+    const std::string name = given ? given->Name : std::string();
+    if (name == "log" && given->Value) {
+        command.LogFile = NeededValue(*given);
+    } else if (name == "log") {
+        command.TemporaryLog = true;
+    } else if (name == "silent" || name == "verysilent" || name == "suppressmsgboxes") {
+        CheckFlag(*given);
+        (name == "suppressmsgboxes" ? command.SuppressMessageBoxes : command.Quiet) = true;
+    } else {
+        throw EBadSwitch("Unknown argument \"" + argument +
+                         "\". The uninstaller takes /SILENT, /VERYSILENT, /SUPPRESSMSGBOXES, /LOG=\"file\", "
+                         "/NORESTART, /RESTARTEXITCODE=N, /SP-, /NOCANCEL and /LANG=.");
+    }
+}
+
+} // namespace
+
 TUninstallCommand ParseUninstallCommand(const std::vector<std::string>& Arguments) {
     TUninstallCommand command;
-    auto problem = [&command](const std::string& text) {
-        if (command.Problem.empty())
-            command.Problem = text;
-    };
     for (const std::string& argument : Arguments) {
-        const std::optional<TSwitch> given = ReadSwitch(argument);
-        const std::string name = given ? given->Name : std::string();
-        if (name == "log" && given->Value && !given->Value->empty())
-            command.LogFile = given->Value;
-        else if (name == "log")
-            problem("The switch " + given->Typed + " needs a value, as in " + given->Typed + "=\"...\".");
-        else if ((name == "silent" || name == "verysilent" || name == "suppressmsgboxes") && given->Value)
-            problem("The switch " + given->Typed + " takes no value.");
-        else if (name == "silent" || name == "verysilent")
-            command.Quiet = true;
-        else if (name == "suppressmsgboxes")
-            command.SuppressMessageBoxes = true;
-        else
-            problem("Unknown argument \"" + argument +
-                    "\". The uninstaller takes /SILENT, /VERYSILENT, /SUPPRESSMSGBOXES and /LOG=\"file\".");
+        try {
+            ApplyArgument(command, argument);
+        } catch (const EBadSwitch& problem) {
+            if (command.Problem.empty())
+                command.Problem = problem.what();
+        }
     }
     return command;
 }
@@ -33,7 +43,7 @@ TUninstallCommand ParseUninstallCommand(const std::vector<std::string>& Argument
 TRunLog OpenUninstallLog(const TUninstallCommand& Command) {
     if (Command.LogFile)
         return TRunLog(*Command.LogFile, false);
-    if (!Command.Quiet)
+    if (!Command.Quiet && !Command.TemporaryLog)
         return {};
     try {
         return TRunLog::NewTemporary("Quorvel Uninstall");

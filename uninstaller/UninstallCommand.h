@@ -12,6 +12,10 @@ struct TUninstallCommand {
     bool Quiet = false;
     bool SuppressMessageBoxes = false;
     std::optional<std::string> LogFile;
+    // A bare /LOG: the log goes into the temporary folder, also from an uninstaller that asks.
+    bool TemporaryLog = false;
+    // What the switches that change nothing here mean, for the log.
+    std::vector<std::string> Notes;
     // The first bad or unknown switch or value, named; empty when there is none.
     std::string Problem;
 };

@@ -69,10 +69,13 @@ int Start(const TUninstallCommand& command, TRunLog& log) {
     ReadFileList(folder);
     if (command.Quiet)
         return RemoveThroughCopyAndWait(folder, oneRun.get(), log.Path());
-    if (Show("Do you want to remove " + std::string(Product::Name) +
-                 " from your computer?\n\nFiles that you added to its folder are kept.",
-             MB_YESNO | MB_ICONQUESTION) != IDYES)
+    const std::string question = "Do you want to remove " + std::string(Product::Name) +
+                                 " from your computer?\n\nFiles that you added to its folder are kept.";
+    log.Write("Question: " + question);
+    if (command.SuppressMessageBoxes || Show(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        log.Write(command.SuppressMessageBoxes ? "Answer: No (the safe answer)" : "Answer: No");
         return ExitCode::Cancelled;
+    }
     StartCopyInTemporaryFolder(folder, oneRun.get());
     return ExitCode::Done;
 }
@@ -133,20 +136,30 @@ int RunCopy(TCopyArguments& arguments) {
 }
 
 int RunOriginal() {
-    const TUninstallCommand command = ParseUninstallCommand(ProcessArguments());
+    TUninstallCommand command = ParseUninstallCommand(ProcessArguments());
+    // A quiet run shows no box, not even about its own command line: nobody may be there to close it.
+    // With no desktop, nothing can be asked at all.
+    const bool desktop = HasInteractiveDesktop();
+    if (!desktop || command.Quiet)
+        command.SuppressMessageBoxes = true;
+    const bool boxes = !command.SuppressMessageBoxes;
     TRunLog log;
     try {
         log = OpenUninstallLog(command);
     } catch (const std::exception& error) {
-        if (!command.SuppressMessageBoxes)
+        if (boxes)
             Show(error.what(), MB_ICONERROR);
         return ExitCode::BadCommandLine;
     }
     log.Write("Command line: " + Narrow(GetCommandLineW()));
+    for (const std::string& note : command.Notes)
+        log.Write(note);
+    if (!desktop)
+        log.Write("No desktop to show a window on: every question takes its safe answer");
     int status = ExitCode::Failed;
     if (!command.Problem.empty()) {
         log.Write("Error: " + command.Problem);
-        if (!command.SuppressMessageBoxes)
+        if (boxes)
             Show(command.Problem, MB_ICONERROR);
         status = ExitCode::BadCommandLine;
     } else {
@@ -154,7 +167,7 @@ int RunOriginal() {
             status = Start(command, log);
         } catch (const std::exception& error) {
             log.Write("Error: " + std::string(error.what()) + " Nothing was removed.");
-            if (!command.SuppressMessageBoxes)
+            if (boxes)
                 Show(std::string(error.what()) + "\n\nNothing was removed.", MB_ICONERROR);
         }
     }

@@ -157,7 +157,7 @@ before=$(state)
 refusals=(
   unknown-switch 87 '/FROBNICATE' 'Unknown switch "/FROBNICATE"'
   empty-folder 87 '/DIR' 'The switch /DIR needs a value'
-  system-folder 1603 '/DIR=C:\windows\system32' 'it is the Windows folder or a folder inside it'
+  system-folder 87 '/DIR=C:\windows\system32' 'it is the Windows folder or a folder inside it'
   their-files 1602 '/DIR=C:\Theirs' 'Answer: No (the safe answer)'
 )
 for ((i = 0; i < ${#refusals[@]}; i += 4)); do
