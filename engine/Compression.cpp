@@ -78,3 +78,14 @@ void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFol
     Files.Commit();
     Files.Keep();
 }
+
+std::vector<std::string> ArchiveEntryNames(const std::string& ArchivePath) {
+    ArchiveReader Reader(ArchivePath);
+    ArchiveEntry Entry;
+    std::vector<std::string> Names;
+    while (Reader.Next(Entry)) {
+        CheckEntryName(Entry.Name);
+        Names.push_back(Entry.Name);
+    }
+    return Names;
+}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // How far an extraction is: the bytes of the archive read so far (rising to the archive's size) and the
 // name of the entry being written. Called at most once per output chunk.
@@ -32,3 +33,7 @@ void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFol
 void StageArchive(const std::string& ArchivePath, const std::string& TargetFolder, TStagedFiles& Files,
                   const TExtractProgress& Progress = nullptr,
                   std::int32_t WholeEntryLimit = ArchiveReader::DefaultWholeEntryLimit);
+
+// The names of the archive's entries, in order (each checked as extraction checks it). The data is read
+// through, to find where each next entry starts.
+std::vector<std::string> ArchiveEntryNames(const std::string& ArchivePath);

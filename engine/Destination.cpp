@@ -1,6 +1,7 @@
 #include "InstallDatas.h"
 
 #include "ArchiveNames.h"
+#include "Compression.h"
 #include "FolderPaths.h"
 #include "KnownFolder.h"
 #include "Product.h"
@@ -206,18 +207,6 @@ std::string DefaultProgramFolder() {
            Product::Maker + "\\" + Product::Name;
 }
 
-std::optional<std::string> FindExistingInstallation() {
-    for (TInstallScope scope : {TInstallScope::AllUsers, TInstallScope::CurrentUser}) {
-        const std::string location = GetUninstallEntryLocation(Product::Name, scope);
-        if (location.empty() || RootLength(location) == std::string::npos)
-            continue;
-        // An entry whose folder holds no setup log of ours is no installation that is still there.
-        if (const std::string folder = FullFolderPath(location); HoldsInstallation(folder))
-            return folder;
-    }
-    return std::nullopt;
-}
-
 std::string CheckedDestination(const std::string& Folder) {
     if (Folder.empty())
         throw std::runtime_error("The destination folder is empty. Please choose the folder to install " +
@@ -245,7 +234,20 @@ bool HoldsOtherFiles(const std::string& Folder) {
 }
 
 bool NeedsConsentForOtherFiles(const std::string& Folder) {
-    return HoldsOtherFiles(Folder) && !SameText(FolderWithOtherFilesAccepted, Folder);
+    if (!HoldsOtherFiles(Folder) || SameText(FolderWithOtherFilesAccepted, Folder))
+        return false;
+    // Files that no product file would replace (one the uninstaller kept, a user's own) need no consent.
+    try {
+        for (const char* archive : {"Setup.dat", "Uninstaller.dat"})
+            for (const std::string& name : ArchiveEntryNames(WithSeparator(SourceFolder) + archive))
+                if (GetFileAttributesW(Wide(Folder + ToPlatformPath(name)).c_str()) !=
+                    INVALID_FILE_ATTRIBUTES)
+                    return true;
+    } catch (const std::exception&) {
+        // Without the product's names, any file may be one of them.
+        return true;
+    }
+    return false;
 }
 
 std::string OtherFilesQuestion(const std::string& Folder) {

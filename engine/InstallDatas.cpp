@@ -2,6 +2,7 @@
 
 #include "ArchiveNames.h"
 #include "FileError.h"
+#include "FileVersion.h"
 #include "InstallAccessories.h"
 #include "KnownFolder.h"
 #include "Product.h"
@@ -45,6 +46,17 @@ namespace {
 // root, which hold no profiles of their own.
 bool IsFolderOnDrive(const std::string& root) {
     return root.size() >= 5 && root[1] == ':' && root[2] == '\\' && root[3] != '\\';
+}
+
+// The version in this program's own version resource.
+std::string OwnVersion() {
+    const HRSRC found =
+        FindResourceW(nullptr, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16)); // RT_VERSION
+    const HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+    const auto* data = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : nullptr;
+    const std::optional<TVersion> version =
+        data ? ResourceVersion(data, SizeofResource(nullptr, found)) : std::nullopt;
+    return version ? VersionText(*version) : std::string();
 }
 
 TPageButtons Row(const std::string& BackCaption, const std::string& NextCaption, bool BackEnabled,
@@ -146,9 +158,9 @@ void InitInstallSettings() {
     CreateProgramGroup = true;
     InstallScope = GetInstallScope();
     ProductName = Product::Name;
-    // An installation that is still there is installed again where it is.
-    const std::optional<std::string> existing = FindExistingInstallation();
-    ProgramFolder = existing ? existing->substr(0, existing->size() - 1) : DefaultProgramFolder();
+    ProductVersion = OwnVersion();
+    AllowDowngrade = false;
+    ProgramFolder = DefaultProgramFolder();
     SettingsFolder = DefaultSettingsPlace().Folder;
     StartMenuFolder = Product::Name;
     HomePage = Product::HomePage;
@@ -158,12 +170,15 @@ void InitInstallSettings() {
     LicenseFile = SourceFolder + "license.txt";
     Extension = "xxx";
     CurrentUser = GetCurrentUserName();
+    // An installation that is still there is installed again where it is, as it was chosen.
+    if (const std::optional<TEarlierInstallation> earlier = FindEarlierInstallation())
+        TakeEarlierChoices(*earlier);
 }
 
 void ReleaseInstallSettings() {
     for (std::string* text :
          {&ProductName, &ProgramFolder, &SettingsFolder, &StartMenuFolder, &ExeName, &HomePage, &Extension,
-          &SourceFolder, &LicenseFile, &CurrentUser, &FolderWithOtherFilesAccepted})
+          &SourceFolder, &LicenseFile, &CurrentUser, &ProductVersion, &FolderWithOtherFilesAccepted})
         text->clear();
     std::vector<TPageButtons>().swap(PageStates);
 }

@@ -73,9 +73,33 @@ std::string CanonicalFolder(const std::string& Folder);
 // The folder the installation proposes for its scope (without a final "\\").
 std::string DefaultProgramFolder();
 
-// The folder (ending with "\\") of an installation of the product that is still there: its entry among
-// the installed programs, of all users or of this user, names a folder that holds its setup log.
+// An installation of the product that is still there: its entry among the installed programs, of all
+// users or of this user, names a folder that holds its setup log. With what it chose, for the next run.
+struct TEarlierInstallation {
+    std::string Folder; // canonical, ending with "\\"
+    TInstallScope Scope = TInstallScope::AllUsers;
+    // As its entry shows it; empty when it records none.
+    std::string Version;
+    std::string StartMenuFolder;
+    bool NoStartMenuFolder = false;
+    bool ExtensionAssociated = false;
+    // The tasks by name, separated by commas; none when the installation did not record them.
+    std::optional<std::string> Tasks;
+};
+std::optional<TEarlierInstallation> FindEarlierInstallation();
+
+// Its folder only.
 std::optional<std::string> FindExistingInstallation();
+
+// The earlier installation's folder, mode, Start Menu folder and tasks become the settings' values: an
+// upgrade or a repair keeps them unless told otherwise.
+void TakeEarlierChoices(const TEarlierInstallation& Earlier);
+
+// Why this run may not go over the earlier installation, or empty when it may: it is installed in the
+// other mode; or it is newer than ProductVersion, unless AllowDowngrade.
+extern bool AllowDowngrade;
+std::string ModeProblem(const TEarlierInstallation& Earlier);
+std::string DowngradeProblem(const TEarlierInstallation& Earlier);
 
 // The canonical destination; raises, saying why and what to do, for an empty or unusable folder, the
 // Windows folder or one inside it, a drive's or share's root, a shared folder of the system itself
@@ -90,7 +114,8 @@ bool HoldsInstallation(const std::string& Folder);
 // Whether the folder (ending with "\\") exists and holds anything, and is no installation of the product.
 bool HoldsOtherFiles(const std::string& Folder);
 
-// Whether the folder holds other files and the user has not agreed to install into it all the same.
+// Whether the folder holds other files, one of which a product file (of the archives in SourceFolder)
+// would replace, and the user has not agreed to install into it all the same.
 bool NeedsConsentForOtherFiles(const std::string& Folder);
 
 // The question that asks for that agreement (Yes to install all the same).

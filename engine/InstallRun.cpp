@@ -1,8 +1,14 @@
 #include "InstallDatas.h"
 
+#include "ArchiveError.h"
+#include "ArchiveNames.h"
 #include "Compression.h"
+#include "FileVersion.h"
 #include "FolderPaths.h"
 #include "InstallAccessories.h"
+#include "NameText.h"
+#include "NativeFiles.h"
+#include "PathChecks.h"
 #include "Product.h"
 #include "SetupLogFile.h"
 #include "StagedFiles.h"
@@ -11,8 +17,10 @@
 
 #include <windows.h>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -44,6 +52,13 @@ void CheckSettings() {
         throw std::runtime_error(problem);
     for (const char* archive : {"Setup.dat", "Uninstaller.dat"})
         OpenSetupFile(WithSeparator(SourceFolder) + archive);
+    if (ProductVersion.empty())
+        throw std::runtime_error("This setup program carries no version, so it cannot record one.");
+    // Never two installations of the product, nor a newer one replaced unasked.
+    if (const std::optional<TEarlierInstallation> earlier = FindEarlierInstallation())
+        for (const std::string& problem : {ModeProblem(*earlier), DowngradeProblem(*earlier)})
+            if (!problem.empty())
+                throw std::runtime_error(problem);
     // A file of the user's with the name of one of the product's would be replaced, and later removed.
     if (NeedsConsentForOtherFiles(folder))
         throw std::runtime_error(
@@ -124,6 +139,15 @@ class TMadeFolders {
     std::vector<std::string> made_;
     bool kept_ = false;
 };
+
+// The day as the list of installed programs shows it: YYYYMMDD.
+std::string Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[9];
+    std::snprintf(text, sizeof text, "%04u%02u%02u", now.wYear % 10000u, now.wMonth % 100u, now.wDay % 100u);
+    return text;
+}
 
 std::int64_t SetupFileSize(const std::string& path) {
     LARGE_INTEGER size{};
@@ -217,26 +241,69 @@ void CheckFilesCanBeReplaced(const std::vector<std::string>& paths) {
     }
 }
 
-// The list of installed files that the uninstaller reads keeps naming the earlier installation's files
-// that the new payload no longer has, so that they are removed with the rest. Names stay as stored.
-void KeepEarlierNames(const std::optional<std::string>& earlier) {
-    const std::string path = ProgramFolder + FileListName;
-    std::optional<std::string> list = ReadFileIfAny(path);
-    if (!earlier || !list)
-        return;
-    const std::vector<std::string> current = TextLines(*list);
-    std::string added;
-    for (const std::string& name : TextLines(*earlier))
-        if (!name.empty() && std::none_of(current.begin(), current.end(), [&](const std::string& kept) {
-                return SameText(FromCodePage(kept), FromCodePage(name));
-            }))
-            added += name + "\r\n";
-    if (added.empty())
-        return;
-    if (!list->empty() && !list->ends_with("\r\n"))
-        *list += "\r\n";
-    WriteWholeFile(path, *list + added);
+// The last time the earlier installation wrote anything: its setup log is the last file a run writes.
+std::optional<FILETIME> InstalledTime(const std::string& folder) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Wide(folder + "setup.log").c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    return data.ftLastWriteTime;
 }
+
+// The earlier installation's files that the new payload no longer has go in the same commit, kept for the
+// rollback like the replaced ones; so do their sub-folders once empty. A file changed after that
+// installation is the user's now: it stays, and is reported.
+class TDroppedFiles {
+  public:
+    TDroppedFiles(const std::string& folder, std::vector<std::string> names)
+        : folder_(folder), names_(std::move(names)), installed_(InstalledTime(folder)) {}
+
+    void Remove(TStagedFiles& files, const std::function<void(const std::string&)>& report) {
+        std::set<std::string> staged;
+        for (const std::string& target : files.Targets())
+            staged.insert(FoldedCase(target));
+        for (const std::string& name : names_) {
+            const std::string path = folder_ + ToPlatformPath(name);
+            try {
+                CheckEntryName(name);
+                CheckNoLinks(folder_, name);
+            } catch (const EArchiveError& error) {
+                report(std::string(error.what()) +
+                       " (in the earlier list of installed files; left as it is)");
+                continue;
+            }
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            if (staged.count(FoldedCase(path)) ||
+                !GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) ||
+                (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                continue;
+            if (!installed_ || CompareFileTime(&data.ftLastWriteTime, &*installed_) > 0) {
+                report("Kept \"" + path + "\": the new version has no such file, and it was changed after " +
+                       "the earlier installation");
+                continue;
+            }
+            files.Remove(path);
+            removed_.push_back(name);
+        }
+    }
+
+    // After the run was kept.
+    void RemoveEmptyFolders() const {
+        std::vector<std::string> folders;
+        for (const std::string& name : removed_)
+            for (const std::string& folder : EntryFolderPaths(folder_, name))
+                folders.push_back(folder);
+        std::sort(folders.begin(), folders.end(),
+                  [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        for (const std::string& folder : folders)
+            RemoveDirectoryW(Wide(folder).c_str());
+    }
+
+  private:
+    std::string folder_;
+    std::vector<std::string> names_;
+    std::optional<FILETIME> installed_;
+    std::vector<std::string> removed_;
+};
 
 // What the run stages as a file of its own.
 void StageBytes(TStagedFiles& files, const std::string& path, const std::string& bytes) {
@@ -294,8 +361,10 @@ void RunInstallation() {
         ProtectFolderForAllUsers(ProgramFolder);
     }
     // Only an earlier installation of the product's own list names files of the product.
-    const std::optional<std::string> earlierList =
-        HoldsInstallation(ProgramFolder) ? ReadFileIfAny(ProgramFolder + FileListName) : std::nullopt;
+    std::vector<std::string> earlierNames;
+    if (HoldsInstallation(ProgramFolder) && FileExists(ProgramFolder + FileListName))
+        earlierNames = ReadFileList(ProgramFolder);
+    TDroppedFiles dropped(ProgramFolder, std::move(earlierNames));
 
     TStagedFiles files(ProgramFolder);
     TUndo undo;
@@ -316,10 +385,11 @@ void RunInstallation() {
     };
     StageArchive(setupArchive, ProgramFolder, files, extracted(0));
     StageArchive(uninstallerArchive, ProgramFolder, files, extracted(setupSize));
+    files.Finish();
+    dropped.Remove(files, [&](const std::string& note) { report(total, note); });
     // Links on the way were refused and both archives checked to their ends while they were staged.
     CheckFilesCanBeReplaced(files.Replaced());
     files.Commit();
-    KeepEarlierNames(earlierList);
 
     const std::string exePath = ProgramFolder + ExeName;
     if (SetStartPage) {
@@ -352,15 +422,19 @@ void RunInstallation() {
     report(total, "Registering the uninstaller");
     const std::string uninstaller = ProgramFolder + "Uninstaller.exe";
     undo.Add(SaveUninstallEntry(ProductName, InstallScope));
+    const TVersion version = ParseVersion(ProductVersion).value_or(TVersion{});
     RegisterUninstallEntry(ProductName,
-                           {ProductName, Product::Maker, QUORVEL_DISPLAY_VERSION, ProgramFolder,
-                            exePath + ",0", "\"" + uninstaller + "\"", FolderSizeKiB(ProgramFolder),
-                            "\"" + uninstaller + "\" /VERYSILENT /SUPPRESSMSGBOXES"},
+                           {ProductName, Product::Maker, ProductVersion, ProgramFolder, exePath + ",0",
+                            "\"" + uninstaller + "\"", FolderSizeKiB(ProgramFolder),
+                            "\"" + uninstaller + "\" /VERYSILENT /SUPPRESSMSGBOXES", Today(),
+                            Product::AboutAddress, Product::HelpAddress, version[0], version[1],
+                            StartMenuFolder, !CreateProgramGroup, ChosenTaskNames()},
                            InstallScope);
     report(total, "Writing setup.log");
     WriteSetupLog();
 
     files.Keep();
+    dropped.RemoveEmptyFolders();
     undo.Keep();
     access.Keep();
     folders.Keep();

@@ -6,6 +6,9 @@ namespace Product {
 inline constexpr char Name[] = "Quorvel";
 inline constexpr char Maker[] = "Braxhollow";
 inline constexpr char HomePage[] = "www.braxhollow.example";
+// The entry among the installed programs links to these.
+inline constexpr char AboutAddress[] = "https://www.braxhollow.example/quorvel";
+inline constexpr char HelpAddress[] = "https://www.braxhollow.example/quorvel/help";
 inline constexpr char MusicPageAddress[] = "http://video.braxhollow.example/quorvel-celebration";
 // The named object that setup and the uninstaller hold while they run (OneRun.h), in the namespace that
 // every session shares.

@@ -159,8 +159,21 @@ void TStagedFiles::StageWhole(const std::string& Target, std::shared_ptr<const u
     });
 }
 
+void TStagedFiles::Remove(const std::string& Target) {
+    std::lock_guard Lock(Mutex_);
+    Files_.push_back({Target, {}, {}, false, false, true});
+}
+
 void TStagedFiles::Finish() {
     Writers_->Wait();
+}
+
+std::vector<std::string> TStagedFiles::Targets() const {
+    std::vector<std::string> Targets;
+    for (const TFile& File : Files_)
+        if (!File.Folder && !File.Removed)
+            Targets.push_back(File.Target);
+    return Targets;
 }
 
 std::vector<std::string> TStagedFiles::Replaced() const {
@@ -188,8 +201,9 @@ void TStagedFiles::Commit() {
         if (MoveToFreeName(File->Target, Backup))
             File->Backup = Backup;
         else if (FileExists(File->Target))
-            throw EArchiveError(FileErrorMessage("Cannot create file", File->Target));
-        if (!MoveToFreeName(File->Staged, File->Target))
+            throw EArchiveError(
+                FileErrorMessage(File->Removed ? "Cannot delete file" : "Cannot create file", File->Target));
+        if (!File->Removed && !MoveToFreeName(File->Staged, File->Target))
             throw EArchiveError(FileErrorMessage("Cannot create file", File->Target));
         File->Placed = true;
     }
@@ -223,7 +237,7 @@ void TStagedFiles::RollBack() noexcept {
             Restored = false;
             continue;
         }
-        if (!File->Placed || File->Staged == File->Target)
+        if (!File->Removed && (!File->Placed || File->Staged == File->Target))
             RemoveFile(File->Staged);
     }
     Journal_.reset();

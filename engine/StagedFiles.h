@@ -35,9 +35,13 @@ class TStagedFiles {
     void Close();
     // A file of Size bytes to write, whole, that becomes Target at Commit; written by the pool.
     void StageWhole(const std::string& Target, std::shared_ptr<const unsigned char[]> Data, std::size_t Size);
+    // An earlier file that Commit removes, kept under a backup name like a replaced one until Keep.
+    void Remove(const std::string& Target);
     // Every file handed to the pool is whole; throws the first failure in the order they were handed over.
     void Finish();
-    // The existing files that Commit will replace, in the order their new ones were created; after Finish.
+    // The files staged so far, by their targets; after Finish.
+    std::vector<std::string> Targets() const;
+    // The existing files that Commit will replace or remove, in the order they were named; after Finish.
     std::vector<std::string> Replaced() const;
     void Commit();
     // The run succeeded: it is marked so in the journal, on the disk, before the backups and the journal go.
@@ -49,7 +53,8 @@ class TStagedFiles {
         std::string Staged; // the target itself when it is new
         std::string Backup; // set once the earlier file is moved there
         bool Placed = false;
-        bool Folder = false; // a folder the run made
+        bool Folder = false;  // a folder the run made
+        bool Removed = false; // an earlier file that goes, with nothing in its place
     };
     UniqueFile Create(const std::string& Target);
     void Add(TFile File, const std::string& Line);

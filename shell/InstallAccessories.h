@@ -127,8 +127,23 @@ struct TUninstallEntry {
     unsigned long EstimatedSizeKiB = 0;
     // The command that removes it with no person present; none when empty.
     std::string QuietUninstallString;
+    // The day of the installation, as YYYYMMDD.
+    std::string InstallDate;
+    std::string URLInfoAbout;
+    std::string HelpLink;
+    unsigned long VersionMajor = 0;
+    unsigned long VersionMinor = 0;
+    // What the installation chose, which a later run of setup keeps: the Start Menu folder, whether there
+    // is none, and the optional tasks by name. An entry of an earlier setup has no folder here: it recorded
+    // none of them.
+    std::string StartMenuFolder;
+    bool NoStartMenuFolder = false;
+    std::string Tasks;
 };
 void RegisterUninstallEntry(const std::string& KeyName, const TUninstallEntry& Entry, TInstallScope Scope);
+
+// The entry in the scope's key, as far as it holds the values above; none without one.
+std::optional<TUninstallEntry> ReadUninstallEntry(const std::string& KeyName, TInstallScope Scope);
 
 // The InstallLocation of the entry in the scope's key; empty without one.
 std::string GetUninstallEntryLocation(const std::string& KeyName, TInstallScope Scope);

@@ -147,3 +147,15 @@ std::string ReadStringValue(const RegKey& key, const std::string& name) {
         return Narrow(value.substr(0, value.find(L'\0')));
     }
 }
+
+std::optional<DWORD> ReadDwordValue(const RegKey& key, const std::string& name) {
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (!key ||
+        RegQueryValueExW(key.get(), Wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                         &size) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return std::nullopt;
+    return value;
+}

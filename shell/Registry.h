@@ -3,6 +3,7 @@
 #include "UniqueHandle.h"
 
 #include <windows.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,3 +45,6 @@ void RestoreKey(HKEY root, const std::string& path, const TSavedKey& saved, REGS
 // The string value (plain or expandable, unexpanded) up to its first NUL; empty when the key is not
 // open or the value is absent. Any other value type raises "Invalid data type for '<name>'".
 std::string ReadStringValue(const RegKey& key, const std::string& name);
+
+// A DWORD value; none when the key is not open or the value is absent or of another type.
+std::optional<DWORD> ReadDwordValue(const RegKey& key, const std::string& name);

@@ -49,7 +49,8 @@ constexpr const char* Usage = R"(Usage:
       file LIST, one per line ended by CR LF: the uninstaller's list of the product's files,
       packed into Uninstaller.dat as Uninstaller.lst.
   payload dist [--programs DIR] [--sign PFX [--password-file FILE] [--timestamp URL]]
-               [--winget ID [--winget-url ZIP_URL]] PRODUCT_DIR LICENSE OUT_DIR
+               [--winget ID [--winget-url ZIP_URL] [--winget-version VERSION]]
+               PRODUCT_DIR LICENSE OUT_DIR
       Makes a whole distribution in OUT_DIR (made when missing): Setup.dat with every file
       below PRODUCT_DIR, which must hold Quorvel.exe at its top (sub-folders are fine) and,
       as for create, only real files and folders (PRODUCT_DIR itself may be a link);
@@ -72,7 +73,10 @@ constexpr const char* Usage = R"(Usage:
       address that winget downloads the zip from; without it the installer manifest names
       https://example.invalid/Quorvel-VERSION.zip, to be replaced before the manifests are
       submitted. The license's name in the manifests is the first line of LICENSE when it
-      is 3 to 512 printable ASCII characters, else "Proprietary".
+      is 3 to 512 printable ASCII characters, else "Proprietary". The version and the
+      processor (Architecture) are those of the setup.exe packed, read from its version
+      resource and PE header; VERSION, when given, must be that version. The manifest has
+      an installer for each scope: machine (/ALLUSERS, elevated) and user (/CURRENTUSER).
   payload verify DIST_DIR
       Checks that Setup.dat, Uninstaller.dat and license.txt of a distribution made by dist
       are the files its setup.exe was made with, naming each one that differs or is missing.

@@ -38,10 +38,11 @@ struct DistArguments {
 
 DistArguments Parse(const std::vector<std::string>& Arguments) {
     DistArguments Parsed;
-    std::optional<std::string> Certificate, PasswordFile, Timestamp, WingetId, WingetUrl;
+    std::optional<std::string> Certificate, PasswordFile, Timestamp, WingetId, WingetUrl, WingetVersion;
     const std::map<std::string, std::optional<std::string>*> Options{
-        {"--programs", &Parsed.Programs}, {"--sign", &Certificate}, {"--password-file", &PasswordFile},
-        {"--timestamp", &Timestamp},      {"--winget", &WingetId},  {"--winget-url", &WingetUrl}};
+        {"--programs", &Parsed.Programs},    {"--sign", &Certificate}, {"--password-file", &PasswordFile},
+        {"--timestamp", &Timestamp},         {"--winget", &WingetId},  {"--winget-url", &WingetUrl},
+        {"--winget-version", &WingetVersion}};
     std::vector<std::string> Operands;
     bool OptionsEnded = false;
     for (std::size_t I = 0; I < Arguments.size(); ++I) {
@@ -70,10 +71,10 @@ DistArguments Parse(const std::vector<std::string>& Arguments) {
                          *Timestamp + "\""};
     if (Certificate)
         Parsed.Signing = SigningOptions{*Certificate, PasswordFile, Timestamp.value_or("")};
-    if (!WingetId && WingetUrl)
-        throw UsageError{"--winget-url goes with --winget"};
+    if (!WingetId && (WingetUrl || WingetVersion))
+        throw UsageError{"--winget-url and --winget-version go with --winget"};
     if (WingetId) {
-        Parsed.Winget = WingetOptions{*WingetId, WingetUrl};
+        Parsed.Winget = WingetOptions{*WingetId, WingetUrl, WingetVersion};
         CheckWingetOptions(*Parsed.Winget);
     }
     return Parsed;
@@ -237,9 +238,13 @@ void Dist(const std::vector<std::string>& Arguments) {
 
     const fs::path Out = OutputFolder(Parsed.Out);
     std::vector<Delivery> Deliveries = {{Parsed.Out, Out, DistributionFiles, "a distribution"}};
+    // The package describes the setup.exe it packs: its version and its processor.
+    std::optional<PeFacts> Facts;
     if (Parsed.Winget) {
+        Facts = WingetFacts(*Parsed.Winget, TextOf(Setup));
         const fs::path Package = WingetFolder(Out);
-        Deliveries.push_back({TextOf(Package), Package, WingetFiles(Parsed.Winget->Id), "a winget package"});
+        Deliveries.push_back(
+            {TextOf(Package), Package, WingetFiles(Parsed.Winget->Id, *Facts), "a winget package"});
     }
     for (const Delivery& Into : Deliveries) {
         CheckOutputFolder(Into);
@@ -272,6 +277,6 @@ void Dist(const std::vector<std::string>& Arguments) {
     if (Sign)
         Sign(Unsigned, Work / "setup.exe");
     if (Parsed.Winget)
-        WriteWingetPackage(*Parsed.Winget, Work.Path(), DistributionFiles, License);
+        WriteWingetPackage(*Parsed.Winget, *Facts, Work.Path(), DistributionFiles, License);
     Deliver(Work, Deliveries);
 }

@@ -3,6 +3,8 @@
 #include "ExitCodes.h"
 #include "Product.h"
 
+#include <string_view>
+
 namespace {
 
 constexpr char SchemaVersion[] = "1.6.0";
@@ -12,17 +14,21 @@ struct ReturnCode {
     const char* Response;
 };
 
-// setup.exe's failures with the winget response that words each for the user.
+// Each exit code of setup with the winget response that says what it means.
 constexpr ReturnCode ReturnCodes[] = {
     {ExitCode::FileInUse, "fileInUse"},
     {ExitCode::BadCommandLine, "invalidParameter"},
     {ExitCode::DiskFull, "diskFull"},
     // winget has no response for missing rights; this one sends the user to their administrator.
     {ExitCode::NeedsElevation, "blockedByPolicy"},
-    {ExitCode::Cancelled, "cancelledByUser"},
+    // Nobody can cancel a run that winget starts: its 1602 is the safe No to a folder that holds a file
+    // setup would replace, which the help page explains.
+    {ExitCode::Cancelled, "custom"},
     {ExitCode::Failed, "contactSupport"},
     {ExitCode::AnotherRun, "installInProgress"},
     {ExitCode::InstalledElsewhere, "alreadyInstalled"},
+    {ExitCode::OtherMode, "alreadyInstalled"},
+    {ExitCode::Downgrade, "downgrade"},
 };
 
 // A double-quoted scalar, so that a version such as 1.10 or a hash of digits only stays text. The values
@@ -51,32 +57,52 @@ std::string VersionManifest(const WingetPackage& Package) {
     return Header("version", Package) + "DefaultLocale: en-US\n" + Footer("version");
 }
 
+// One installer of the zip for one scope: setup installs for all users or for the user alone.
+std::string ScopedInstaller(const WingetPackage& Package, const char* Scope, const char* ModeSwitch,
+                            const char* Elevation) {
+    std::string Text = "  - Architecture: " + Package.Architecture + "\n";
+    Text += std::string("    Scope: ") + Scope + "\n";
+    Text += "    InstallerUrl: " + Quoted(Package.InstallerUrl) + "\n";
+    Text += "    InstallerSha256: " + Quoted(Package.InstallerSha256) + "\n";
+    Text += std::string(R"(    InstallerSwitches:
+      Silent: /VERYSILENT /SUPPRESSMSGBOXES /NORESTART
+      SilentWithProgress: /SILENT /SUPPRESSMSGBOXES /NORESTART
+      InstallLocation: /DIR="<INSTALLPATH>"
+      Log: /LOG="<LOGPATH>"
+      Custom: )") +
+            ModeSwitch + "\n";
+    if (Elevation)
+        Text += std::string("    ElevationRequirement: ") + Elevation + "\n";
+    return Text;
+}
+
 std::string InstallerManifest(const WingetPackage& Package) {
     std::string Text = Header("installer", Package) + R"(InstallerType: zip
 NestedInstallerType: exe
 NestedInstallerFiles:
   - RelativeFilePath: setup.exe
-InstallerSwitches:
-  Silent: /VERYSILENT /SUPPRESSMSGBOXES
-  SilentWithProgress: /SILENT /SUPPRESSMSGBOXES
-  InstallLocation: /DIR="<INSTALLPATH>"
-  Log: /LOG="<LOGPATH>"
+InstallModes:
+  - interactive
+  - silent
+  - silentWithProgress
 UpgradeBehavior: install
 ExpectedReturnCodes:
 )";
-    for (const auto& [Code, Response] : ReturnCodes)
+    for (const auto& [Code, Response] : ReturnCodes) {
         Text +=
             "  - InstallerReturnCode: " + std::to_string(Code) + "\n    ReturnResponse: " + Response + "\n";
+        if (std::string_view(Response) == "custom")
+            Text += "    ReturnResponseUrl: " + Quoted(Product::HelpAddress) + "\n";
+    }
     // The Apps & features entry that setup writes; its key is the product's name.
     Text += "AppsAndFeaturesEntries:\n  - DisplayName: " + Quoted(Product::Name) + "\n";
     Text += "    Publisher: " + Quoted(Product::Maker) + "\n";
     Text += "    DisplayVersion: " + Quoted(Package.Version) + "\n";
     Text += "    ProductCode: " + Quoted(Product::Name) + "\n";
     Text += "    InstallerType: exe\n";
-    // The shipped setup.exe is a 32-bit program.
-    Text += "Installers:\n  - Architecture: x86\n";
-    Text += "    InstallerUrl: " + Quoted(Package.InstallerUrl) + "\n";
-    Text += "    InstallerSha256: " + Quoted(Package.InstallerSha256) + "\n";
+    Text += "Installers:\n";
+    Text += ScopedInstaller(Package, "machine", "/ALLUSERS", "elevationRequired");
+    Text += ScopedInstaller(Package, "user", "/CURRENTUSER", nullptr);
     return Text + Footer("installer");
 }
 

@@ -9,6 +9,7 @@
 struct WingetPackage {
     std::string Id; // Publisher.Package
     std::string Version;
+    std::string Architecture; // x86, x64 or arm64
     std::string InstallerUrl;
     std::string InstallerSha256;
     std::string License;

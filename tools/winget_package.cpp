@@ -48,8 +48,8 @@ bool IsInstallerUrl(const std::string& Url) {
            std::all_of(Url.begin(), Url.end(), [](char C) { return IsPrintableAscii(C) && C != ' '; });
 }
 
-std::string ZipName() {
-    return std::string(Product::Name) + "-" + QUORVEL_DISPLAY_VERSION + ".zip";
+std::string ZipName(const PeFacts& Setup) {
+    return std::string(Product::Name) + "-" + VersionText(Setup.Version) + ".zip";
 }
 
 // The payload archives are zlib streams already: deflating them again would only cost time.
@@ -104,23 +104,33 @@ fs::path WingetFolder(const fs::path& Out) {
     return Out.parent_path() / PathOf(TextOf(Out.filename()) + "-winget");
 }
 
-std::vector<std::string> WingetFiles(const std::string& Id) {
+PeFacts WingetFacts(const WingetOptions& Options, const std::string& SetupPath) {
+    PeFacts Facts = ReadPeFacts(SetupPath);
+    if (Options.Version && ParseVersion(*Options.Version) != Facts.Version)
+        throw EArchiveError("The winget package was asked for version " + *Options.Version + ", but \"" +
+                            SetupPath + "\" is version " + VersionText(Facts.Version) +
+                            ": the manifests describe the setup.exe they install");
+    return Facts;
+}
+
+std::vector<std::string> WingetFiles(const std::string& Id, const PeFacts& Setup) {
     std::vector<std::string> Names = WingetManifestNames(Id);
-    Names.insert(Names.begin(), ZipName());
+    Names.insert(Names.begin(), ZipName(Setup));
     return Names;
 }
 
-void WriteWingetPackage(const WingetOptions& Options, const fs::path& Folder,
+void WriteWingetPackage(const WingetOptions& Options, const PeFacts& Setup, const fs::path& Folder,
                         const std::vector<std::string>& Distribution, const fs::path& License) {
     std::vector<ZipMember> Members;
     for (const std::string& Name : Distribution)
         Members.push_back({Name, Folder / PathOf(Name), !IsCompressed(Name)});
-    const std::string Zip = TextOf(Folder / PathOf(ZipName()));
+    const std::string Zip = TextOf(Folder / PathOf(ZipName(Setup)));
     WriteZip(Zip, Members);
 
-    const WingetPackage Package{Options.Id, QUORVEL_DISPLAY_VERSION,
-                                Options.InstallerUrl.value_or("https://example.invalid/" + ZipName()),
-                                FileSha256(Zip), LicenseName(TextOf(License))};
+    const WingetPackage Package{
+        Options.Id,         VersionText(Setup.Version),
+        Setup.Architecture, Options.InstallerUrl.value_or("https://example.invalid/" + ZipName(Setup)),
+        FileSha256(Zip),    LicenseName(TextOf(License))};
     for (const WingetManifest& Manifest : WingetManifests(Package))
         WriteTextFile(TextOf(Folder / PathOf(Manifest.Name)), Manifest.Text);
 }

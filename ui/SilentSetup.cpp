@@ -123,6 +123,35 @@ int CheckDestination(TSilentRun& run, std::string& folder) {
     }
 }
 
+// What the run does to an installation that is there: updates it in its own mode, repairs it, or goes
+// back to an older version only when allowed. Each refusal has its own exit code.
+int CheckEarlierInstallation(TSilentRun& run, TRunLog& log) {
+    const std::optional<TEarlierInstallation> earlier = FindEarlierInstallation();
+    if (earlier) {
+        if (const std::string problem = ModeProblem(*earlier); !problem.empty())
+            return run.Failed(problem, ExitCode::OtherMode);
+        if (const std::string problem = DowngradeProblem(*earlier); !problem.empty())
+            return run.Failed(problem, ExitCode::Downgrade);
+    }
+    // The mode switch itself was checked before; this is an installation for all users that is there.
+    if (earlier && InstallScope == TInstallScope::AllUsers && !IsAdministrator())
+        return run.Failed(ProductName + " is installed for all users in " + earlier->Folder +
+                              ", and only an administrator can change that installation. Start setup as an "
+                              "administrator.",
+                          ExitCode::NeedsElevation);
+    if (!earlier)
+        return ExitCode::Done;
+    const std::string version = earlier->Version.empty() ? "an earlier version" : earlier->Version;
+    log.Write("Found " + ProductName + " " + version + " installed for " + ScopeName(earlier->Scope) +
+              " in " + earlier->Folder +
+              ": it is updated in its own mode, with its choices unless a switch changes them");
+    if (earlier->Version == ProductVersion)
+        log.Write("Repairing " + ProductName + " " + ProductVersion);
+    else
+        log.Write("Installing " + ProductName + " " + ProductVersion + " over " + version);
+    return ExitCode::Done;
+}
+
 } // namespace
 
 void ApplySetupCommand(const TSetupCommand& command) {
@@ -134,6 +163,7 @@ void ApplySetupCommand(const TSetupCommand& command) {
     }
     if (command.ProgramFolder)
         ProgramFolder = *command.ProgramFolder;
+    AllowDowngrade = command.AllowDowngrade;
     if (command.StartMenuFolder)
         StartMenuFolder = *command.StartMenuFolder;
     const TSetupTasks tasks = ChosenTasks(command, {CreateDesktopIcon, AssociateExtension, SetStartPage});
@@ -162,6 +192,8 @@ int RunSilentSetup(const TSetupCommand& Command, TRunLog& Log, const TShowMessag
     Log.Write("The license agreement in " + LicenseFile +
               " is accepted by whoever started this silent setup");
 
+    if (const int refused = CheckEarlierInstallation(run, Log); refused != ExitCode::Done)
+        return refused;
     std::string folder;
     if (const int refused = CheckDestination(run, folder); refused != ExitCode::Done)
         return refused;

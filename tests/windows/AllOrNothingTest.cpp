@@ -179,26 +179,52 @@ TEST_F(AllOrNothingTest, AFileInUseIsAskedAboutUntilItIsFreeOrTheUserGivesUp) {
 }
 
 // An upgrade whose payload no longer has a file: the list of installed files keeps naming it.
-TEST_F(AllOrNothingTest, AnUpgradeKeepsTheEarlierFilesInTheUninstallersList) {
-    WriteFile(temp.Path() + "\\payload\\Uninstaller.lst", "Quorvel.exe\r\nreadme.txt\r\nempty.dat\r\n");
-    MakeArchive(source + "\\Uninstaller.dat", temp.Path() + "\\payload",
-                {"Uninstaller.exe", "Uninstaller.lst"});
+// The files that the new version no longer has go in the same commit: back with a failed run, gone with
+// a kept one, except one changed since, which is the user's now.
+TEST_F(AllOrNothingTest, AnUpgradeRemovesTheFilesTheNewVersionDropped) {
+    const std::string payload = temp.Path() + "\\payload";
+    CreateDirectoryW(Wide(payload + "\\old").c_str(), nullptr);
+    WriteFile(payload + "\\old\\plugin.dll", "old plugin");
+    WriteFile(payload + "\\Uninstaller.lst",
+              "Quorvel.exe\r\nreadme.txt\r\nempty.dat\r\nold\\plugin.dll\r\nUninstaller.exe\r\n");
+    MakeArchive(source + "\\Setup.dat", payload,
+                {"Quorvel.exe", "readme.txt", "empty.dat", "old\\plugin.dll"});
+    MakeArchive(source + "\\Uninstaller.dat", payload, {"Uninstaller.exe", "Uninstaller.lst"});
     RunInstallation();
-    WriteFile(temp.Path() + "\\payload\\new.txt", "new");
-    WriteFile(temp.Path() + "\\payload\\Uninstaller.lst", "Quorvel.exe\r\nnew.txt\r\n");
-    MakeArchive(source + "\\Setup.dat", temp.Path() + "\\payload", {"Quorvel.exe", "new.txt"});
-    MakeArchive(source + "\\Uninstaller.dat", temp.Path() + "\\payload",
-                {"Uninstaller.exe", "Uninstaller.lst"});
-    RunInstallation();
-    EXPECT_EQ(ReadFileList(ProgramFolder),
-              (std::vector<std::string>{"Quorvel.exe", "new.txt", "readme.txt", "empty.dat"}));
     const std::string program = ProgramFolder;
+    // Changed after the installation: the file's time is later than the setup log's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WriteFile(program + "readme.txt", "the user's notes");
+
+    WriteFile(payload + "\\new.txt", "new");
+    WriteFile(payload + "\\Uninstaller.lst", "Quorvel.exe\r\nnew.txt\r\nUninstaller.exe\r\n");
+    MakeArchive(source + "\\Uninstaller.dat", payload, {"Uninstaller.exe", "Uninstaller.lst"});
+    MakeArchive(source + "\\Setup.dat", payload, {"Quorvel.exe", "new.txt"});
+    const std::function<void()> repair =
+        Damage(source + "\\Uninstaller.dat", [](std::string& bytes) { bytes.resize(bytes.size() - 3); });
+    const std::map<std::string, std::string> before = State();
+    EXPECT_THROW(RunInstallation(), std::exception);
+    EXPECT_EQ(State(), before) << "the dropped files are back after a failed run";
+    repair();
+
+    std::vector<std::string> notes;
+    OnInstallProgress = [&](std::int64_t, std::int64_t, const std::string& status) {
+        if (status.starts_with("Kept"))
+            notes.push_back(status);
+    };
+    RunInstallation();
+    OnInstallProgress = nullptr;
+    EXPECT_FALSE(Exists(program + "empty.dat"));
+    EXPECT_FALSE(Exists(program + "old")) << "the emptied sub-folder went too";
+    EXPECT_EQ(ReadFile(program + "readme.txt"), "the user's notes");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(program + "readme.txt"), std::string::npos) << notes[0];
+    EXPECT_EQ(ReadFileList(program), (std::vector<std::string>{"Quorvel.exe", "new.txt", "Uninstaller.exe"}));
     const TSetupLog log = ReadSetupLog(program);
     const TRemovalResult removed =
         RemoveInstallation(log, ReadFileList(program), program + "Uninstaller.exe", InstalledScope(log));
     EXPECT_TRUE(removed.FilesRemoved);
-    EXPECT_EQ(removed.Left, std::vector<std::string>{});
-    EXPECT_FALSE(Exists(program)) << "every file of both versions went";
+    EXPECT_TRUE(Exists(program + "readme.txt")) << "the user's file stays";
 }
 
 } // namespace

@@ -361,6 +361,63 @@ TEST_F(InstallRunTest, ASecondInstallationElsewhereIsRefusedWhileTheFirstIsThere
     EXPECT_TRUE(Exists(temp.Path() + "\\Elsewhere\\setup.log"));
 }
 
+// The entry records what the installation chose, and the next run starts from it: an upgrade keeps the
+// admin's folder, group and tasks. It never goes over the other mode's installation, nor back to an
+// older version unasked.
+TEST_F(InstallRunTest, TheNextRunKeepsTheChoicesOfTheInstallationAndItsMode) {
+    CreateDesktopIcon = false;
+    AssociateExtension = true;
+    RunInstallation();
+    const std::string first = ProgramFolder;
+    EXPECT_EQ(UninstallString("StartMenuFolder"), group);
+    EXPECT_EQ(UninstallString("Tasks"), "association");
+    EXPECT_EQ(UninstallString("DisplayVersion"), ProductVersion);
+    EXPECT_EQ(UninstallString("URLInfoAbout"), "https://www.braxhollow.example/quorvel");
+    EXPECT_EQ(UninstallString("HelpLink"), "https://www.braxhollow.example/quorvel/help");
+    EXPECT_EQ(UninstallString("InstallDate").size(), 8u);
+    EXPECT_EQ(UninstallDword("VersionMajor") * 1000 + UninstallDword("VersionMinor"),
+              std::stoul(ProductVersion) * 1000 +
+                  std::stoul(ProductVersion.substr(ProductVersion.find('.') + 1)));
+
+    InitInstallSettings();
+    EXPECT_EQ(ProgramFolder + "\\", first);
+    EXPECT_EQ(StartMenuFolder, group);
+    EXPECT_FALSE(CreateDesktopIcon);
+    EXPECT_TRUE(AssociateExtension);
+    EXPECT_FALSE(SetStartPage);
+    EXPECT_TRUE(CreateProgramGroup);
+    SourceFolder = source;
+
+    InstallScope = TInstallScope::CurrentUser;
+    EXPECT_EQ(ErrorOf(RunInstallation),
+              "Quorvel is installed for all users in " + first +
+                  ". Setup updates an installation only in its own mode: run it without /CURRENTUSER, or "
+                  "uninstall Quorvel first.");
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UninstallKey));
+    InstallScope = TInstallScope::AllUsers;
+
+    const std::string ours = ProductVersion;
+    ProductVersion = "0.9";
+    EXPECT_EQ(ErrorOf(RunInstallation), "Quorvel " + ours + " is installed in " + first +
+                                            ", which is newer than this setup's 0.9. Setup does not replace "
+                                            "a newer version with an older one; start it with "
+                                            "/ALLOWDOWNGRADE to go back to 0.9.");
+    EXPECT_EQ(UninstallString("DisplayVersion"), ours);
+    AllowDowngrade = true;
+    RunInstallation();
+    EXPECT_EQ(UninstallString("DisplayVersion"), "0.9");
+    EXPECT_EQ(UninstallDword("VersionMinor"), 9u);
+
+    // Without a Start Menu folder: none made, and none the next time either.
+    ProductVersion = ours;
+    RemoveTree(GroupPath());
+    CreateProgramGroup = false;
+    RunInstallation();
+    EXPECT_FALSE(Exists(GroupPath()));
+    InitInstallSettings();
+    EXPECT_FALSE(CreateProgramGroup);
+}
+
 // A link that cannot be saved fails the run like any other step, naming the link and the reason.
 TEST_F(InstallRunTest, ALinkThatCannotBeMadeFailsTheRun) {
     // A file where the group's folder should be.

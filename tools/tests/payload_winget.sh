@@ -8,6 +8,7 @@ work=$1
 version=$2
 shift 2
 payload=("$@")
+tests=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -36,7 +37,10 @@ listing() { (cd "$1" && LC_ALL=C ls -A | tr '\n' ' '); }
 mkdir -p product kit
 printf 'main program\n' >product/Quorvel.exe
 head -c 300000 /dev/urandom >product/data.bin
-{ printf 'setup program %05d\n' {1..12000}; printf 'Quorvel digests/1'; head -c 96 /dev/zero; } >kit/setup.exe
+{ printf 'setup program %05d\n' {1..12000}; printf 'Quorvel digests/1'; head -c 96 /dev/zero; } >setup.rest
+# What the manifests say of setup.exe comes from its own PE header and version resource.
+make_setup() { python3 "$tests/make_pe.py" "$1" "$2" setup.rest kit/setup.exe; }
+make_setup x86 "$version"
 printf 'uninstaller\n' >kit/Uninstaller.exe
 printf 'Quorvel End User License\r\n\r\nTerms.\r\n' >license.txt
 
@@ -92,15 +96,19 @@ for key, value in [("PackageLocale", "en-US"), ("Publisher", "Braxhollow"), ("Pa
 check(len(locale.get("ShortDescription", "")) >= 3, "no short description")
 
 installer = manifest(".installer", "installer")
-[entry] = installer["Installers"]
-check(entry == {"Architecture": "x86", "InstallerUrl": url, "InstallerSha256": digest.upper()},
-      f"installer entry {entry}")
+# One installer for each scope, each with the mode's switch; only the machine's asks for elevation.
+switches = {"Silent": "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART",
+            "SilentWithProgress": "/SILENT /SUPPRESSMSGBOXES /NORESTART",
+            "InstallLocation": '/DIR="<INSTALLPATH>"', "Log": '/LOG="<LOGPATH>"'}
+common = {"Architecture": "x86", "InstallerUrl": url, "InstallerSha256": digest.upper()}
+check(installer["Installers"] == [
+    {**common, "Scope": "machine", "InstallerSwitches": {**switches, "Custom": "/ALLUSERS"},
+     "ElevationRequirement": "elevationRequired"},
+    {**common, "Scope": "user", "InstallerSwitches": {**switches, "Custom": "/CURRENTUSER"}}],
+      f"installers {installer['Installers']}")
 check(installer["InstallerType"] == "zip" and installer["NestedInstallerType"] == "exe" and
       installer["NestedInstallerFiles"] == [{"RelativeFilePath": "setup.exe"}], "not setup.exe in a zip")
-check(installer["InstallerSwitches"] == {"Silent": "/VERYSILENT /SUPPRESSMSGBOXES",
-                                         "SilentWithProgress": "/SILENT /SUPPRESSMSGBOXES",
-                                         "InstallLocation": '/DIR="<INSTALLPATH>"', "Log": '/LOG="<LOGPATH>"'},
-      f"switches {installer['InstallerSwitches']}")
+check(installer["InstallModes"] == ["interactive", "silent", "silentWithProgress"], "install modes")
 check(installer["UpgradeBehavior"] == "install", "the upgrade does not install")
 # The schema's responses.
 responses = {"packageInUse", "packageInUseByApplication", "installInProgress", "fileInUse", "missingDependency",
@@ -108,11 +116,13 @@ responses = {"packageInUse", "packageInUseByApplication", "installInProgress", "
              "rebootRequiredToFinish", "rebootRequiredForInstall", "rebootInitiated", "cancelledByUser",
              "alreadyInstalled", "downgrade", "blockedByPolicy", "systemNotSupported", "custom"}
 codes = {item["InstallerReturnCode"]: item["ReturnResponse"] for item in installer["ExpectedReturnCodes"]}
-check(sorted(codes) == [32, 87, 112, 740, 1602, 1603, 1618, 1638], f"return codes {sorted(codes)}")
+check(sorted(codes) == [32, 87, 112, 740, 1602, 1603, 1618, 1638, 1639, 15622], f"return codes {sorted(codes)}")
 check(set(codes.values()) <= responses, f"responses outside the schema: {set(codes.values()) - responses}")
-check({code: codes.get(code) for code in (32, 87, 112, 1602, 1618, 1638)} ==
-      {32: "fileInUse", 87: "invalidParameter", 112: "diskFull", 1602: "cancelledByUser",
-       1618: "installInProgress", 1638: "alreadyInstalled"}, f"responses {codes}")
+check(codes == {32: "fileInUse", 87: "invalidParameter", 112: "diskFull", 740: "blockedByPolicy",
+                1602: "custom", 1603: "contactSupport", 1618: "installInProgress", 1638: "alreadyInstalled",
+                1639: "alreadyInstalled", 15622: "downgrade"}, f"responses {codes}")
+[custom] = [item for item in installer["ExpectedReturnCodes"] if item["ReturnResponse"] == "custom"]
+check(custom.get("ReturnResponseUrl", "").startswith("https://"), f"the custom response has no page: {custom}")
 check(installer["AppsAndFeaturesEntries"] == [{"DisplayName": "Quorvel", "Publisher": "Braxhollow",
                                                 "DisplayVersion": version, "ProductCode": "Quorvel",
                                                 "InstallerType": "exe"}],
@@ -121,6 +131,27 @@ for problem in problems:
     print(f"FAIL: {problem}", file=sys.stderr)
 sys.exit(1 if problems else 0)
 EOF
+
+# The version and the processor are the packed setup.exe's own; a version asked for must be that one.
+make_setup x64 7.12.3
+expect 0 dist --programs kit --winget "$id" --winget-version 7.12.3 product license.txt newer
+python3 - "newer-winget/$id.installer.yaml" <<'EOF' || fail "the 64-bit setup.exe 7.12.3 is described otherwise"
+import sys, yaml
+with open(sys.argv[1], encoding="utf-8") as file:
+    data = yaml.safe_load(file)
+got = (data["PackageVersion"], [entry["Architecture"] for entry in data["Installers"]],
+       data["AppsAndFeaturesEntries"][0]["DisplayVersion"])
+sys.exit(0 if got == ("7.12.3", ["x64", "x64"], "7.12.3") else repr(got))
+EOF
+[ -e newer-winget/Quorvel-7.12.3.zip ] || fail "the zip is not named after the setup's version: $(listing newer-winget)"
+expect 1 dist --programs kit --winget "$id" --winget-version 7.12 product license.txt refused
+grep -q 'asked for version 7.12, but .* is version 7.12.3' err.txt || fail "a version that disagrees is not named"
+[ ! -e refused ] && [ ! -e refused-winget ] || fail "a refused version left files behind"
+cp setup.rest kit/setup.exe
+expect 1 dist --programs kit --winget "$id" product license.txt refused
+grep -q 'is not a setup program winget can describe: it has no MZ header' err.txt ||
+  fail "a setup.exe that is no program is not refused"
+make_setup x86 "$version"
 
 # The same files give the same package, byte for byte.
 expect 0 dist --programs kit --winget "$id" product license.txt again
@@ -163,7 +194,7 @@ usage_cases=(
   "--winget Quorvel" "--winget .Quorvel" "--winget Quorvel." "--winget Brax..Quorvel" "--winget Brax/x.Quorvel"
   "--winget Brax.Quor:vel" "--winget Brax.${part32}p" "--winget a.b.c.d.e.f.g.h.i"
   "--winget $part32.$part32.$part32.$part32" # 131 characters
-  "--winget-url https://x.example/q.zip" "--winget $id --winget-url ftp://x.example/q.zip"
+  "--winget-url https://x.example/q.zip" "--winget-version 1.0" "--winget $id --winget-url ftp://x.example/q.zip"
   "--winget $id --winget-url https://"
 )
 for arguments in "${usage_cases[@]}"; do
