@@ -1,6 +1,8 @@
 // Runs a program, waits for it and prints its exit code. Linux sees a Windows program's exit code only
-// modulo 256, and setup's codes go up to 1638.
+// modulo 256, and setup's codes go above it.
 //   print_exit_code PROGRAM [ARGUMENT...]
+//   print_exit_code --line-from-environment   the whole command line from COMMAND_LINE, exactly as a
+//                                             deployment tool writes it (Wine would quote arguments)
 
 #include "KernelHandle.h"
 #include "RestOfCommandLine.h"
@@ -10,6 +12,10 @@
 
 int main() {
     std::wstring commandLine = RestOfCommandLine();
+    if (commandLine == L"--line-from-environment") {
+        commandLine.assign(32768, L'\0');
+        commandLine.resize(GetEnvironmentVariableW(L"COMMAND_LINE", commandLine.data(), 32768));
+    }
     if (commandLine.empty()) {
         std::fputs("usage: print_exit_code PROGRAM [ARGUMENT...]\n", stderr);
         return 2;
