@@ -38,6 +38,10 @@ std::function<void()> OnPageStateChanged;
 std::function<void()> OnInstalled;
 std::function<void(std::int64_t, std::int64_t, const std::string&)> OnInstallProgress;
 std::function<bool(const std::string&)> OnFileInUse;
+std::function<bool(const std::string&)> OnCloseApplications;
+bool CloseApplications = true;
+bool ForceCloseApplications = false;
+bool RestartApplications = false;
 TPicture* PageBackground = nullptr;
 
 namespace {
@@ -156,6 +160,9 @@ void InitInstallSettings() {
     PlayMusic = true;
     AssociateExtension = false;
     CreateProgramGroup = true;
+    CloseApplications = true;
+    ForceCloseApplications = false;
+    RestartApplications = false;
     InstallScope = GetInstallScope();
     ProductName = Product::Name;
     ProductVersion = OwnVersion();

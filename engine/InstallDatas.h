@@ -160,6 +160,16 @@ extern std::function<void(std::int64_t Done, std::int64_t Total, const std::stri
 // nothing. Without it the run gives up at once.
 extern std::function<bool(const std::string& Message)> OnFileInUse;
 
+// Set by the main window or the silent run: programs started from the program folder hold files the run
+// must replace (Programs names them, "Quorvel" or "Quorvel, Helper"). True to close them, which the run
+// then does and waits for, before it asks OnFileInUse. Without it, or without CloseApplications, nothing
+// is closed.
+extern std::function<bool(const std::string& Programs)> OnCloseApplications;
+extern bool CloseApplications;
+// Those that do not close are ended; those closed are started again after the run, whatever its end.
+extern bool ForceCloseApplications;
+extern bool RestartApplications;
+
 // The background every page shows; owned by the main window.
 extern TPicture* PageBackground;
 

@@ -1,14 +1,13 @@
 #include "InstallDatas.h"
 
 #include "ArchiveError.h"
-#include "ArchiveNames.h"
+#include "ClosedPrograms.h"
 #include "Compression.h"
+#include "DroppedFiles.h"
 #include "FileVersion.h"
 #include "FolderPaths.h"
 #include "InstallAccessories.h"
-#include "NameText.h"
 #include "NativeFiles.h"
-#include "PathChecks.h"
 #include "Product.h"
 #include "SetupLogFile.h"
 #include "StagedFiles.h"
@@ -20,8 +19,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
-#include <set>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -220,9 +219,11 @@ std::string ReplaceProblem(const std::string& path) {
 }
 
 // Before any earlier file is replaced: each one can be. A file held for a moment (a virus scanner, a
-// search indexer) is looked at again for about two seconds; one held longer is shown to the user, who
-// may close what holds it and retry, or give up the run, which takes back the files staged so far.
-void CheckFilesCanBeReplaced(const std::vector<std::string>& paths) {
+// search indexer) is looked at again for about two seconds; the programs of the program folder that hold
+// one longer are closed, when that is allowed; a file still held is shown to the user, who may close what
+// holds it and retry, or give up the run, which takes back the files staged so far.
+void CheckFilesCanBeReplaced(const std::vector<std::string>& paths, TClosedPrograms& closed) {
+    bool closing = true;
     for (;;) {
         std::string problem;
         for (const std::string& path : paths) {
@@ -236,74 +237,12 @@ void CheckFilesCanBeReplaced(const std::vector<std::string>& paths) {
         }
         if (problem.empty())
             return;
+        if (std::exchange(closing, false) && closed.Close(paths))
+            continue;
         if (!OnFileInUse || !OnFileInUse(problem + ", then click Retry."))
             throw std::runtime_error(problem + ", then install again.");
     }
 }
-
-// The last time the earlier installation wrote anything: its setup log is the last file a run writes.
-std::optional<FILETIME> InstalledTime(const std::string& folder) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Wide(folder + "setup.log").c_str(), GetFileExInfoStandard, &data))
-        return std::nullopt;
-    return data.ftLastWriteTime;
-}
-
-// The earlier installation's files that the new payload no longer has go in the same commit, kept for the
-// rollback like the replaced ones; so do their sub-folders once empty. A file changed after that
-// installation is the user's now: it stays, and is reported.
-class TDroppedFiles {
-  public:
-    TDroppedFiles(const std::string& folder, std::vector<std::string> names)
-        : folder_(folder), names_(std::move(names)), installed_(InstalledTime(folder)) {}
-
-    void Remove(TStagedFiles& files, const std::function<void(const std::string&)>& report) {
-        std::set<std::string> staged;
-        for (const std::string& target : files.Targets())
-            staged.insert(FoldedCase(target));
-        for (const std::string& name : names_) {
-            const std::string path = folder_ + ToPlatformPath(name);
-            try {
-                CheckEntryName(name);
-                CheckNoLinks(folder_, name);
-            } catch (const EArchiveError& error) {
-                report(std::string(error.what()) +
-                       " (in the earlier list of installed files; left as it is)");
-                continue;
-            }
-            WIN32_FILE_ATTRIBUTE_DATA data;
-            if (staged.count(FoldedCase(path)) ||
-                !GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) ||
-                (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                continue;
-            if (!installed_ || CompareFileTime(&data.ftLastWriteTime, &*installed_) > 0) {
-                report("Kept \"" + path + "\": the new version has no such file, and it was changed after " +
-                       "the earlier installation");
-                continue;
-            }
-            files.Remove(path);
-            removed_.push_back(name);
-        }
-    }
-
-    // After the run was kept.
-    void RemoveEmptyFolders() const {
-        std::vector<std::string> folders;
-        for (const std::string& name : removed_)
-            for (const std::string& folder : EntryFolderPaths(folder_, name))
-                folders.push_back(folder);
-        std::sort(folders.begin(), folders.end(),
-                  [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-        for (const std::string& folder : folders)
-            RemoveDirectoryW(Wide(folder).c_str());
-    }
-
-  private:
-    std::string folder_;
-    std::vector<std::string> names_;
-    std::optional<FILETIME> installed_;
-    std::vector<std::string> removed_;
-};
 
 // What the run stages as a file of its own.
 void StageBytes(TStagedFiles& files, const std::string& path, const std::string& bytes) {
@@ -366,6 +305,8 @@ void RunInstallation() {
         earlierNames = ReadFileList(ProgramFolder);
     TDroppedFiles dropped(ProgramFolder, std::move(earlierNames));
 
+    // Started again after the files are committed or taken back.
+    TClosedPrograms closed;
     TStagedFiles files(ProgramFolder);
     TUndo undo;
     StageBytes(files, ProgramFolder + "setup.log", SetupLogBytes());
@@ -388,7 +329,7 @@ void RunInstallation() {
     files.Finish();
     dropped.Remove(files, [&](const std::string& note) { report(total, note); });
     // Links on the way were refused and both archives checked to their ends while they were staged.
-    CheckFilesCanBeReplaced(files.Replaced());
+    CheckFilesCanBeReplaced(files.Replaced(), closed);
     files.Commit();
 
     const std::string exePath = ProgramFolder + ExeName;

@@ -110,6 +110,26 @@ std::function<void()> SaveFolderAccess(const std::string& Folder);
 // one of them and no other is allowed any right to change it or what it holds.
 bool OnlyAdministratorsChange(const std::string& Folder);
 
+// A program that runs, by its process and its program file.
+struct TRunningProgram {
+    unsigned long ProcessId = 0;
+    std::string Image;
+};
+
+// The programs started from Folder (ending with "\\") that hold any of Files open, as the Restart Manager
+// names them; where it names none (Wine's never does), every program started from Folder.
+std::vector<TRunningProgram> ProgramsHolding(const std::vector<std::string>& Files,
+                                             const std::string& Folder);
+
+// Asks each program to close as the Restart Manager would (the end of its session, then WM_CLOSE, to each
+// of its windows on this desktop), waits up to PatienceMs for them all, and ends those still running when
+// Force. Returns those that still run.
+std::vector<TRunningProgram> ClosePrograms(const std::vector<TRunningProgram>& Programs, bool Force,
+                                           unsigned long PatienceMs);
+
+// Starts the program again in Folder, without waiting for it; a failure is ignored.
+void StartProgram(const std::string& Image, const std::string& Folder);
+
 // Opens a file, program or web address through the shell; a target that cannot be opened is ignored.
 void ShellOpen(const std::string& Target);
 

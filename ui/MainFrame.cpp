@@ -54,6 +54,7 @@ TFrameMain::~TFrameMain() {
     OnInstalled = nullptr;
     OnInstallProgress = nullptr;
     OnFileInUse = nullptr;
+    OnCloseApplications = nullptr;
     PageBackground = nullptr;
 }
 
@@ -68,6 +69,11 @@ void TFrameMain::FormCreate() {
     };
     OnFileInUse = [](const std::string& Message) {
         return Application.MessageBox(Message, Application.Title, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+    };
+    OnCloseApplications = [](const std::string& Programs) {
+        return Application.MessageBox("Setup must close " + Programs +
+                                          " to update it. Close it and continue?",
+                                      Application.Title, MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
     // A request to close during the installation run waits for its end: no install is left half-done.
     OnCloseQuery = [this] {

@@ -98,6 +98,7 @@ class TSettingsScope {
     TSettingsScope() { InitInstallSettings(); }
     ~TSettingsScope() {
         OnFileInUse = nullptr;
+        OnCloseApplications = nullptr;
         OnInstallProgress = nullptr;
         ReleaseInstallSettings();
     }
@@ -164,6 +165,9 @@ void ApplySetupCommand(const TSetupCommand& command) {
     if (command.ProgramFolder)
         ProgramFolder = *command.ProgramFolder;
     AllowDowngrade = command.AllowDowngrade;
+    CloseApplications = command.CloseApplications != TCloseApplications::DontClose;
+    ForceCloseApplications = command.CloseApplications == TCloseApplications::Force;
+    RestartApplications = command.RestartApplications;
     if (command.StartMenuFolder)
         StartMenuFolder = *command.StartMenuFolder;
     const TSetupTasks tasks = ChosenTasks(command, {CreateDesktopIcon, AssociateExtension, SetStartPage});
@@ -208,6 +212,14 @@ int RunSilentSetup(const TSetupCommand& Command, TRunLog& Log, const TShowMessag
     }
 
     OnFileInUse = [&run](const std::string& message) { return run.RetryFileInUse(message); };
+    // Without a person, the programs that hold the product's files are closed unless told otherwise.
+    OnCloseApplications = [&Log](const std::string& programs) {
+        Log.Write("Closing " + programs + ": " +
+                  (programs.find(',') == std::string::npos ? "it holds" : "they hold") +
+                  " files that setup must replace" + (ForceCloseApplications ? " (ended if need be)" : "") +
+                  (RestartApplications ? "; started again after the run" : ""));
+        return true;
+    };
     // The files are too many to name one by one: the log names the steps after them. The first report at
     // the full size is still the last file's.
     bool filesDone = false;

@@ -7,8 +7,8 @@
 #   user with no window, uninstalled silently; /ALLUSERS refused with 740;
 # - a table of refusals, each with its exit code, its cause in the log, and nothing changed;
 # - a disk that fills up during an upgrade: 112, rolled back;
-# - /SILENT's progress window (its picture saved) while the product runs: 32 after about 30 seconds, then
-#   the same run with the product ended installs with no input;
+# - /SILENT's progress window (its picture saved) while the product runs and may not be closed: 32 after
+#   about 30 seconds, then the same run with the product ended installs with no input;
 # - the wizard left on its splash returns 1602.
 #   deployment.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE RUN_AS_STANDARD_USER_EXE
 #                 PRINT_EXIT_CODE_EXE HOST_PAYLOAD
@@ -200,7 +200,7 @@ echo "installed elsewhere, another run, the wizard's exit: every check passed"
 (cd "$program" && exec "$run" Quorvel.exe) &
 product=$!
 gui_window Quorvel 200 80
-(setup_as product-running 32 /SILENT /SUPPRESSMSGBOXES) &
+(setup_as product-running 32 /SILENT /SUPPRESSMSGBOXES /NOCLOSEAPPLICATIONS) &
 upgrade=$!
 gui_window "Quorvel Setup" 432 122
 gui_wait_for "Quorvel Setup" $'^msctls_progress32\t1\t1\t'

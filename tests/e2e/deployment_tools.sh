@@ -2,6 +2,8 @@
 # Setup and the uninstaller started with the very lines that deployment tools write, checked from outside:
 # - winget's, Intune's and a PSADT script's lines, each with its exit code and what it leaves;
 # - a very silent run with an unknown switch ends by itself with 87 and shows no window;
+# - the product running during a silent upgrade: 32 and nothing changed when it may not be closed; closed,
+#   replaced and started again with /CLOSEAPPLICATIONS /RESTARTAPPLICATIONS;
 # - an upgrade to the next version keeps the folder, group and tasks, removes the file the new version
 #   dropped, and rolls back to the earlier version whole when it fails; the older version is refused
 #   unless /ALLOWDOWNGRADE; the same version repairs;
@@ -109,6 +111,33 @@ for program_line in "\"$v1\" /VERYSILENT /NOSUCHSWITCH" "\"${windows}Uninstaller
 done
 [ -f "$program/Quorvel.exe" ] || fail "the uninstaller's unknown switch removed something"
 echo "unknown switches: every check passed"
+
+# The product runs during a silent upgrade: left running, the run gives up with 32 and changes nothing;
+# closed, it is replaced and started again.
+(cd "$program" && exec "$run" Quorvel.exe) &
+product=$!
+gui_window Quorvel 200 80
+running=$(state)
+line_as not-closed 32 "\"$v2\" /VERYSILENT /SUPPRESSMSGBOXES /NOCLOSEAPPLICATIONS /LOG=\"$logs\\not-closed.log\""
+logged "$work/not-closed.log" "Quorvel is running"
+unchanged "$running" "the upgrade that left the product running changed something"
+kill -0 "$product" 2>/dev/null || fail "the product was closed without /CLOSEAPPLICATIONS"
+# Under Wine the product started again inherits setup's standard error, whose end the runner waits for:
+# the run's end is read from its log, and the product ended before its status is.
+(line_as closed 0 "\"$v2\" /VERYSILENT /SUPPRESSMSGBOXES /CLOSEAPPLICATIONS /RESTARTAPPLICATIONS /LOG=\"$logs\\closed.log\"") &
+closing=$!
+wait "$product" || true
+deadline=$((SECONDS + 60))
+until grep -q "Exit code" "$work/closed.log" 2>/dev/null; do
+  [ $SECONDS -lt $deadline ] || fail "the upgrade that closes the product did not end"
+  sleep 0.2
+done
+logged "$work/closed.log" "Closing Quorvel: it holds files that setup must replace; started again after the run"
+[ "$(cat "$program/data.txt")" = "data of $next_version"$'\r' ] || fail "the closed product was not replaced"
+gui_window Quorvel 200 80
+"$run" taskkill.exe /f /im Quorvel.exe >/dev/null 2>&1 || fail "the product was not started again"
+wait "$closing" || fail "the upgrade that closes the product: see above"
+echo "a running product: every check passed"
 
 # An upgrade with no switch keeps what the administrator chose.
 line_as uninstall 0 "\"${windows}Uninstaller.exe\" /VERYSILENT"

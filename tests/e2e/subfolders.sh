@@ -51,7 +51,7 @@ refusal="Refused folder \"$windows_program\\plug ins\\.lang\": it is a link to a
 
 begin_in_this_prefix again
 to_ready_page
-xdotool mousemove "$((gui_left + 340))" "$((gui_top + 495))" click 1 # Install
+press_install
 gui_wait_for "Quorvel Setup" 'Refused folder'
 gui_settle refused
 "${GUI_PROBE[@]}" "Quorvel Setup" | tr -d '\r' | grep -qF "$refusal" ||

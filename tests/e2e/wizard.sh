@@ -13,13 +13,19 @@ source "$(dirname "$0")/wizard_steps.sh" "$@"
 
 # The splash on the screen is the bitmap that the build drew, pixel for pixel: the program keeps it
 # compressed among its resources and unpacks it itself.
+# A window that has just been mapped may not have been painted yet: its picture is taken again until it
+# shows the splash, or for up to a minute.
 check_splash() {
-  local shown=$work/$name/splash-shown.png drawn=$work/$name/splash.bmp differing
+  local shown=$work/$name/splash-shown.png drawn=$work/$name/splash.bmp differing deadline=$((SECONDS + 60))
   zcat "$(dirname "$dist")/assets/images/splash.bmp.gz" >"$drawn"
-  gui_picture "$shown" || gui_fail "no picture of the splash"
-  convert "$shown" -crop "514x297+$gui_inset_x+$gui_inset_y" +repage "$shown"
-  differing=$(compare -metric AE "$drawn" "$shown" null: 2>&1) || true
-  [ "$differing" = 0 ] || gui_fail "the splash differs from its bitmap in $differing pixels"
+  while :; do
+    gui_picture "$shown" || gui_fail "no picture of the splash"
+    convert "$shown" -crop "514x297+$gui_inset_x+$gui_inset_y" +repage "$shown"
+    differing=$(compare -metric AE "$drawn" "$shown" null: 2>&1) || true
+    [ "$differing" != 0 ] || return 0
+    [ $SECONDS -lt $deadline ] || gui_fail "the splash differs from its bitmap in $differing pixels"
+    sleep 0.2
+  done
 }
 
 # The way most people go, with a folder typed on drive D: and without the music.
@@ -138,7 +144,7 @@ large_payload() {
 
   begin large-payload "$work/large.dat"
   to_ready_page
-  xdotool mousemove "$((gui_left + 340))" "$((gui_top + 495))" click 1 # Install
+  press_install
   partly="" last=-1 seen=0 deadline=$((SECONDS + 120))
   while [ $SECONDS -lt $deadline ]; do
     gui_picture "$work/$name/now.png" || break

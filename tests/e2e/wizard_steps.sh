@@ -81,6 +81,11 @@ retype() { # X Y TEXT
 }
 
 # Install, then wait for the finish page's enabled "Finish" before pressing it.
+# Install on the ready page, right after the click on Next at the same place, for a run that shows no page
+# change to wait for: a second click there so soon would be a double click, which the button does not take.
+# The keyboard presses the button that has the focus.
+press_install() { xdotool key --window "$gui_id" space; }
+
 install_and_finish() {
   gui_click 340 495 installing # Install
   gui_wait_for "Quorvel Setup" $'^Button\t1\t1\tFinish$'

@@ -1,0 +1,65 @@
+#include "DroppedFiles.h"
+
+#include "ArchiveError.h"
+#include "ArchiveNames.h"
+#include "NameText.h"
+#include "PathChecks.h"
+#include "StagedFiles.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+// The last time the earlier installation wrote anything: its setup log is the last file a run writes.
+std::optional<FILETIME> InstalledTime(const std::string& folder) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Wide(folder + "setup.log").c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    return data.ftLastWriteTime;
+}
+
+} // namespace
+
+TDroppedFiles::TDroppedFiles(const std::string& Folder, std::vector<std::string> Names)
+    : folder_(Folder), names_(std::move(Names)), installed_(InstalledTime(Folder)) {}
+
+void TDroppedFiles::Remove(TStagedFiles& files, const std::function<void(const std::string&)>& report) {
+    std::set<std::string> staged;
+    for (const std::string& target : files.Targets())
+        staged.insert(FoldedCase(target));
+    for (const std::string& name : names_) {
+        const std::string path = folder_ + ToPlatformPath(name);
+        try {
+            CheckEntryName(name);
+            CheckNoLinks(folder_, name);
+        } catch (const EArchiveError& error) {
+            report(std::string(error.what()) + " (in the earlier list of installed files; left as it is)");
+            continue;
+        }
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (staged.count(FoldedCase(path)) ||
+            !GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        if (!installed_ || CompareFileTime(&data.ftLastWriteTime, &*installed_) > 0) {
+            report("Kept \"" + path + "\": the new version has no such file, and it was changed after " +
+                   "the earlier installation");
+            continue;
+        }
+        files.Remove(path);
+        removed_.push_back(name);
+    }
+}
+
+void TDroppedFiles::RemoveEmptyFolders() const {
+    std::vector<std::string> folders;
+    for (const std::string& name : removed_)
+        for (const std::string& folder : EntryFolderPaths(folder_, name))
+            folders.push_back(folder);
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : folders)
+        RemoveDirectoryW(Wide(folder).c_str());
+}
