@@ -73,12 +73,17 @@ logged "$work/winget.log" "/NORESTART: setup never restarts the computer"
 logged "$work/winget.log" "/SP-: setup asks no question before it starts"
 logged "$work/winget.log" "Exit code 0"
 [ "$(cat "$program/data.txt")" = "data of $version"$'\r' ] || fail "winget's line did not install the product"
-# Intune's uninstall line, with /NORESTART and without /SUPPRESSMSGBOXES: nothing may wait for a click.
-line_as intune-uninstall 0 "\"${windows}Uninstaller.exe\" /VERYSILENT /NORESTART /LOG=\"$logs\\intune.log\""
-logged "$work/intune.log" "Removed Quorvel"
+# Intune's uninstall and install lines, with /NORESTART and without /SUPPRESSMSGBOXES: nothing may wait
+# for a click.
+for intune in uninstall install uninstall; do
+  line=("\"$v1\"" /VERYSILENT /NORESTART)
+  [ $intune = install ] || line=("\"${windows}Uninstaller.exe\"" /VERYSILENT /NORESTART)
+  line_as "intune-$intune" 0 "${line[*]} /LOG=\"$logs\\intune-$intune.log\""
+  logged "$work/intune-$intune.log" "$([ $intune = install ] && echo "Installed Quorvel into" || echo "Removed Quorvel")"
+done
 ! has_key "$machine_key" || fail "Intune's uninstall line left the entry"
-# Intune's install line, and a PSADT script's: a folder given with a final backslash keeps the switches
-# after it; the desktop link is taken from the default tasks.
+# A PSADT script's line: a folder given with a final backslash keeps the switches after it; the desktop link
+# is taken from the default tasks.
 line_as psadt 0 "\"$v1\" /VERYSILENT /NORESTART /CLOSEAPPLICATIONS /NOCANCEL /DIR=\"C:\\Apps\\Q\\\" /LOG=\"$logs\\psadt.log\" /MERGETASKS=\"!desktopicon\""
 logged "$work/psadt.log" "Program folder: C:\\Apps\\Q\\"
 logged "$work/psadt.log" "Tasks: desktop icon no"
