@@ -95,8 +95,26 @@ TEST_F(StagedFilesTest, AReplacementThatFailsPutsBackThoseMadeBeforeIt) {
     EXPECT_EQ(PathsBelow(Target).size(), 3u) << "a.txt, b.txt (the folder) and mine.txt, nothing else";
 }
 
+// A file that the run removes goes with the commit, and comes back with a rollback.
+TEST_F(StagedFilesTest, ARemovedFileGoesOnlyWithAKeptRun) {
+    for (const bool Kept : {false, true}) {
+        {
+            TStagedFiles Files(Target.string() + "/");
+            Files.Remove((Target / "mine.txt").string());
+            ASSERT_EQ(Run(Files), "");
+            EXPECT_FALSE(fs::exists(Target / "mine.txt"));
+            if (Kept)
+                Files.Keep();
+        }
+        FileMap Expected = Kept ? After : Before;
+        if (Kept)
+            Expected.erase("mine.txt");
+        EXPECT_EQ(FilesBelow(Target), Expected) << (Kept ? "kept" : "rolled back");
+    }
+}
+
 // A process that ends in the middle of the commit, as a crash or a power cut would end it: the next run
-// finds the journal and puts everything back.
+// finds the journal and puts everything back, a file it removed too.
 TEST_F(StagedFilesTest, ARunCutShortIsUndoneByTheNext) {
     const pid_t Child = fork();
     ASSERT_GE(Child, 0);
@@ -104,6 +122,7 @@ TEST_F(StagedFilesTest, ARunCutShortIsUndoneByTheNext) {
         auto* Files = new TStagedFiles(Target.string() + "/");
         StageArchive(First.string(), Target.string(), *Files);
         StageArchive(Second.string(), Target.string(), *Files);
+        Files->Remove((Target / "mine.txt").string());
         Files->Commit();
         _exit(0); // no destructor, no undo
     }
