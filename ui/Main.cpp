@@ -94,7 +94,11 @@ int RunWizard(const TSetupCommand& command, TRunLog& log) {
     log.Write("Showing the wizard");
     bool installed = false;
     {
-        TFrameMain frame([&command] { ApplySetupCommand(command); });
+        TFrameMain frame([&command] {
+            ApplySetupCommand(command);
+            // Its Start Menu page promises the shortcuts in a folder: only /NOICONS itself leaves them out.
+            CreateProgramGroup = !command.NoIcons;
+        });
         frame.Show();
         Application.Run();
         installed = frame.InstallationCompleted();
