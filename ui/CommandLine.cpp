@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -46,6 +47,22 @@ void Apply(TSetupTasks& tasks, const std::vector<TTaskChange>& changes) {
          : change.Task == TTask::Association ? tasks.Association
                                              : tasks.StartPage) = change.Chosen;
 }
+
+// The switches that only set one of the command's flags.
+struct TFlag {
+    const char* Name;
+    bool TSetupCommand::*Member;
+    bool Value;
+};
+constexpr TFlag Flags[] = {
+    {"suppressmsgboxes", &TSetupCommand::SuppressMessageBoxes, true},
+    {"noicons", &TSetupCommand::NoIcons, true},
+    {"restartapplications", &TSetupCommand::RestartApplications, true},
+    {"norestartapplications", &TSetupCommand::RestartApplications, false},
+    {"allowdowngrade", &TSetupCommand::AllowDowngrade, true},
+    {"?", &TSetupCommand::Help, true},
+    {"help", &TSetupCommand::Help, true},
+};
 
 void SetScope(TSetupCommand& command, TInstallScope scope, const std::string& argument) {
     if (command.Scope && *command.Scope != scope)
@@ -100,28 +117,20 @@ void ApplyArgument(TSetupCommand& command, const std::string& argument) {
             if (command.Windows == TSetupWindows::Progress)
                 command.Notes.push_back(given->Typed + ": /SILENT is given too; very silent wins");
             command.Windows = TSetupWindows::None;
-        } else if (name == "suppressmsgboxes") {
-            command.SuppressMessageBoxes = true;
+        } else if (const auto flag = std::find_if(std::begin(Flags), std::end(Flags),
+                                                  [&](const TFlag& known) { return name == known.Name; });
+                   flag != std::end(Flags)) {
+            command.*flag->Member = flag->Value;
         } else if (name == "allusers") {
             SetScope(command, TInstallScope::AllUsers, argument);
         } else if (name == "currentuser") {
             SetScope(command, TInstallScope::CurrentUser, argument);
-        } else if (name == "noicons") {
-            command.NoIcons = true;
         } else if (name == "closeapplications") {
             SetClosing(command, TCloseApplications::Close, argument);
         } else if (name == "nocloseapplications") {
             SetClosing(command, TCloseApplications::DontClose, argument);
         } else if (name == "forcecloseapplications") {
             SetClosing(command, TCloseApplications::Force, argument);
-        } else if (name == "restartapplications") {
-            command.RestartApplications = true;
-        } else if (name == "norestartapplications") {
-            command.RestartApplications = false;
-        } else if (name == "allowdowngrade") {
-            command.AllowDowngrade = true;
-        } else if (name == "?" || name == "help") {
-            command.Help = true;
         } else {
             throw EBadSwitch("Unknown switch \"" + argument + "\". Run setup with /? for its switches.");
         }

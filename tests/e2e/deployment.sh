@@ -16,10 +16,6 @@ set -euo pipefail
 as_standard_user=$7 print_exit_code=$8 payload=$9
 source "$(dirname "$0")/wizard_steps.sh" "$@"
 
-machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
-user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
-value_of() { query "$1" /v "$2" | sed -n 's/.*REG_SZ *//p'; }
-
 # A fresh prefix and a copy of the distribution.
 fresh() {
   "$run" --stop
@@ -49,20 +45,6 @@ setup_as() { # NAME STATUS [--dist DIST_DIR] ARGS...
 
 logged() { # TEXT
   grep -qF -- "$1" "$log" || fail "the log of $(basename "$log") does not say \"$1\": $(cat "$log")"
-}
-
-# What a run may change: the files of the prefix with their digests, and both entries.
-state() {
-  prefix_digests
-  query "$machine_key" || true
-  query "$user_key" || true
-}
-
-# Fails with MESSAGE, showing what differs, unless the state is still STATE.
-unchanged() { # STATE MESSAGE
-  local now
-  now=$(state)
-  [ "$now" = "$1" ] || fail "$2:"$'\n'"$(diff <(echo "$1") <(echo "$now") || true)"
 }
 
 # The uninstaller exactly as the entry's QuietUninstallString gives it: the quoted program, then its switches.

@@ -10,15 +10,10 @@
 # - a run in the other mode is refused, one entry stays, and the uninstall leaves none;
 # - a file the user kept through an uninstall does not stop a silent reinstall.
 #   deployment_tools.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE PRINT_EXIT_CODE_EXE
-#                       HOST_PAYLOAD SETUP_NEXT_EXE NEXT_VERSION
+#                       HOST_PAYLOAD SETUP_NEXT_EXE VERSION NEXT_VERSION
 set -euo pipefail
-print_exit_code=$7 payload=$8 setup_next=$9 next_version=${10}
+print_exit_code=$7 payload=$8 setup_next=$9 version=${10} next_version=${11}
 source "$(dirname "$0")/wizard_steps.sh" "$@"
-
-machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
-user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
-value_of() { query "$1" /v "$2" | sed -n 's/.*REG_SZ *//p'; }
-version=$(sed -n 's/^project(QuorvelSetup VERSION \([0-9.]*\) .*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
 
 # Runs LINE as the whole command line, exactly as a tool writes it; it must end with STATUS.
 line_as() { # NAME STATUS LINE
@@ -32,16 +27,6 @@ logged() { # LOG TEXT
   grep -qF -- "$2" "$1" || fail "$(basename "$1") does not say \"$2\": $(cat "$1")"
 }
 
-state() {
-  prefix_digests
-  query "$machine_key" || true
-  query "$user_key" || true
-}
-unchanged() { # STATE MESSAGE
-  local now
-  now=$(state)
-  [ "$now" = "$1" ] || fail "$2:"$'\n'"$(diff <(echo "$1") <(echo "$now") || true)"
-}
 
 # Two versions of a product, made as a vendor makes them: the kit's setup.exe, and the next version's.
 # The next one changed data.txt, dropped old.dll and added new.txt.

@@ -231,6 +231,24 @@ uninstaller_copies() {
 
 # An administrator's installation is for all users.
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
+# The entries of both modes, and a text value of one.
+machine_key=$uninstall_key
+user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
+value_of() { query "$1" /v "$2" | sed -n 's/.*REG_SZ *//p'; }
+
+# What a run may change: the files of the prefix with their digests, and both entries.
+state() {
+  prefix_digests
+  query "$machine_key" || true
+  query "$user_key" || true
+}
+
+# Fails with MESSAGE, showing what differs, unless the state is still STATE.
+unchanged() { # STATE MESSAGE
+  local now
+  now=$(state)
+  [ "$now" = "$1" ] || fail "$2:"$'\n'"$(diff <(echo "$1") <(echo "$now") || true)"
+}
 
 # Presses KEY in the uninstaller's message box that shows PATTERN until that box has gone (a key sent
 # while the box is still taking the focus may be lost).
