@@ -6,6 +6,7 @@
 #include "KnownFolder.h"
 #include "Product.h"
 #include "SetupLogFile.h"
+#include "StagedFiles.h"
 #include "Text.h"
 #include "TextFiles.h"
 
@@ -156,12 +157,7 @@ void RefuseSystemFolder(const std::string& Folder) {
 } // namespace
 
 bool HoldsInstallation(const std::string& Folder) {
-    try {
-        ReadSetupLog(Folder);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return SetupLogIfAny(Folder).has_value();
 }
 
 std::string FullFolderPath(const std::string& Folder) {
@@ -230,7 +226,8 @@ bool HoldsOtherFiles(const std::string& Folder) {
         any = lstrcmpW(found.cFileName, L".") != 0 && lstrcmpW(found.cFileName, L"..") != 0;
     while (!any && FindNextFileW(search, &found));
     FindClose(search);
-    return any && !HoldsInstallation(Folder);
+    // A run of setup cut short leaves files that are the product's until its journal is followed.
+    return any && !HoldsInstallation(Folder) && !HoldsRunJournal(Folder);
 }
 
 bool NeedsConsentForOtherFiles(const std::string& Folder) {

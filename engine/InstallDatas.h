@@ -111,7 +111,8 @@ std::string CheckedDestination(const std::string& Folder);
 // Whether the folder (ending with "\\") holds a setup log of the product that names it.
 bool HoldsInstallation(const std::string& Folder);
 
-// Whether the folder (ending with "\\") exists and holds anything, and is no installation of the product.
+// Whether the folder (ending with "\\") exists and holds anything, and is neither an installation of the
+// product nor the folder of a run of setup cut short.
 bool HoldsOtherFiles(const std::string& Folder);
 
 // Whether the folder holds other files, one of which a product file (of the archives in SourceFolder)
@@ -186,7 +187,5 @@ void SetPageButtons(int Index, const std::string& BackCaption, const std::string
 // everything it had made or changed, the earlier installation's files byte for byte.
 void RunInstallation();
 
-// Writes the fourteen-line setup.log into ProgramFolder, which must end with "\".
-void WriteSetupLog();
-// Its bytes, as WriteSetupLog writes them.
+// The bytes of the fourteen-line setup.log that the run writes into ProgramFolder.
 std::string SetupLogBytes();

@@ -7,8 +7,10 @@
 #include "FileVersion.h"
 #include "FolderPaths.h"
 #include "InstallAccessories.h"
+#include "InterruptedRun.h"
 #include "NativeFiles.h"
 #include "Product.h"
+#include "RunSteps.h"
 #include "SetupLogFile.h"
 #include "StagedFiles.h"
 #include "Text.h"
@@ -252,29 +254,6 @@ void StageBytes(TStagedFiles& files, const std::string& path, const std::string&
     files.Close();
 }
 
-// A run cut short in the program folder before is undone first, by its journal. For all users, only a
-// journal that no one but an administrator could have written is followed: it moves and deletes files
-// with an administrator's rights.
-void RecoverEarlierRun() {
-    if (InstallScope == TInstallScope::AllUsers && HoldsUnfinishedRun(ProgramFolder) &&
-        !OnlyAdministratorsChange(ProgramFolder))
-        throw std::runtime_error(
-            "Setup will not follow the journal of an earlier run, \"" + ProgramFolder + JournalName +
-            "\": users who are not administrators may change its folder, so anyone may "
-            "have written it. Check the folder's files, delete the journal, then install "
-            "again.");
-    const std::vector<std::string> ignored = RecoverFiles(ProgramFolder);
-    if (ignored.empty())
-        return;
-    std::string lines;
-    for (const std::string& line : ignored)
-        lines += "\n" + line;
-    throw std::runtime_error("The journal of an earlier run in \"" + ProgramFolder +
-                             "\" named files that no run of setup makes there. They were left as they are, "
-                             "and the journal was removed:" +
-                             lines + "\n\nCheck the folder's files, then install again.");
-}
-
 } // namespace
 
 void RunInstallation() {
@@ -292,7 +271,8 @@ void RunInstallation() {
     TMadeFolders folders;
     folders.Make(ProgramFolder);
     folders.Make(SettingsFolder);
-    RecoverEarlierRun();
+    // A run cut short in the program folder before is undone first, by its journal.
+    RecoverInterruptedRun(ProgramFolder, InstallScope);
     // Protected before anything is written, so that nothing the run makes is ever open to other users.
     TUndo access;
     if (InstallScope == TInstallScope::AllUsers) {
@@ -371,8 +351,10 @@ void RunInstallation() {
                             Product::AboutAddress, Product::HelpAddress, version[0], version[1],
                             StartMenuFolder, !CreateProgramGroup, ChosenTaskNames()},
                            InstallScope);
+    ReachedStep("registered");
     report(total, "Writing setup.log");
-    WriteSetupLog();
+    // Written again, last, so that its time tells when the installation last wrote anything.
+    files.Rewrite(ProgramFolder + "setup.log", SetupLogBytes());
 
     files.Keep();
     dropped.RemoveEmptyFolders();

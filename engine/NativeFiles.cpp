@@ -139,7 +139,7 @@ bool FlushToDisk(std::FILE* File) {
 bool ReplaceWith(const std::string& Source, const std::string& Target) {
 #ifdef _WIN32
     // The C library's rename never replaces a file on Windows.
-    return Move(Source, Target, MOVEFILE_REPLACE_EXISTING);
+    return Move(Source, Target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 #else
     return std::rename(Source.c_str(), Target.c_str()) == 0;
 #endif
@@ -151,6 +151,14 @@ bool MoveToFreeName(const std::string& Source, const std::string& Target) {
 #else
     // A hard link fails on a name that is taken, where rename would replace it.
     return link(Source.c_str(), Target.c_str()) == 0 && unlink(Source.c_str()) == 0;
+#endif
+}
+
+bool LinkAs(const std::string& Source, const std::string& Link) {
+#ifdef _WIN32
+    return CreateHardLinkW(Wide(Link).c_str(), Wide(Source).c_str(), nullptr) != 0;
+#else
+    return link(Source.c_str(), Link.c_str()) == 0;
 #endif
 }
 

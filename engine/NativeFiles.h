@@ -41,8 +41,13 @@ bool TruncateFile(const std::string& Path);
 // What was written to File reaches the disk itself, not only the system's cache.
 bool FlushToDisk(std::FILE* File);
 
-// Puts Source in Target's place, replacing a file of that name.
+// Puts Source in Target's place in one step, replacing a file of that name, and on the disk before it
+// returns.
 bool ReplaceWith(const std::string& Source, const std::string& Target);
+
+// Gives the file Source a second name, Link, which must be free; false also where the volume keeps one
+// name per file.
+bool LinkAs(const std::string& Source, const std::string& Link);
 
 // Gives Source the name Target, which must be free.
 bool MoveToFreeName(const std::string& Source, const std::string& Target);

@@ -14,7 +14,3 @@ std::string SetupLogBytes() {
         text += SetupLogLabels[i] + std::string("\r\n") + values[i] + "\r\n";
     return EncodeTextFile(text);
 }
-
-void WriteSetupLog() {
-    WriteWholeFile(ProgramFolder + "setup.log", SetupLogBytes());
-}

@@ -42,11 +42,22 @@ TSetupLog ReadSetupLog(const std::string& ProgramFolder) {
     return log;
 }
 
+std::optional<TSetupLog> SetupLogIfAny(const std::string& ProgramFolder) {
+    try {
+        return ReadSetupLog(ProgramFolder);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::vector<std::string> ReadFileList(const std::string& ProgramFolder) {
+    const std::string path = ProgramFolder + FileListName;
     std::vector<std::string> names;
-    for (std::string& line :
-         TextLines(ReadNamedFile(ProgramFolder + FileListName, "the list of installed files")))
+    for (std::string& line : TextLines(ReadNamedFile(path, "the list of installed files")))
         if (!line.empty())
             names.push_back(std::move(line));
+    // Every product has its program: an empty list would pass for a product of no files.
+    if (names.empty())
+        throw std::runtime_error("The list of installed files \"" + path + "\" names no file.");
     return names;
 }

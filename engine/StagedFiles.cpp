@@ -4,16 +4,19 @@
 #include "ArchiveNames.h"
 #include "NativeFiles.h"
 #include "PathChecks.h"
+#include "RunSteps.h"
 
 #include <algorithm>
 #include <cerrno>
 
 namespace {
 
-// Journal lines, each written before the step it allows to undo:
-//   new <TAB> target              a file created under its own name
-//   tmp <TAB> staged              a file created under a temporary name
-//   bak <TAB> backup <TAB> target an earlier file about to be moved to its backup
+// Journal lines, each on the disk before the step it allows to undo:
+//   new <TAB> target              a file about to be created under its own name
+//   old <TAB> target              ... that turned out to be there already: not the run's to remove
+//   tmp <TAB> staged              a file about to be created under a temporary name
+//   bak <TAB> backup <TAB> target an earlier file about to be kept under its backup name
+//   put <TAB> staged <TAB> target a file of the run's own, written whole, about to replace target
 //   dir <TAB> folder              a folder about to be made
 //   end                           the run was kept: nothing above may be undone any more
 std::vector<std::vector<std::string>> ReadJournal(const std::string& Path) {
@@ -50,6 +53,15 @@ bool ClearJournal(const std::string& Path) {
     return RemoveFileWhenFree(Path) || !FileExists(Path) || TruncateFile(Path);
 }
 
+// Puts the backup back in the target's place. A backup that is a second name of the target itself (the
+// run was cut short before the new file replaced it) is then only a name too many: renaming one name of
+// a file onto another does nothing.
+bool Restore(const std::string& Backup, const std::string& Target) {
+    if (!ReplaceWith(Backup, Target))
+        return false;
+    return !FileExists(Backup) || RemoveFile(Backup);
+}
+
 std::string FolderOf(const std::string& Path) {
     const auto Last = std::find_if(Path.rbegin(), Path.rend(), IsPathDelimiter);
     return Last == Path.rend() ? std::string() : std::string(Path.begin(), Last.base());
@@ -67,12 +79,14 @@ TStagedFiles::~TStagedFiles() {
         RollBack();
 }
 
-// The file goes on the list before its journal line, so that a journal that cannot be written still
-// leaves it to the rollback.
-void TStagedFiles::Add(TFile File, const std::string& Line) {
+void TStagedFiles::Journal(const std::string& Line) {
+    std::lock_guard Lock(Mutex_);
+    Note(Line);
+}
+
+void TStagedFiles::Track(TFile File) {
     std::lock_guard Lock(Mutex_);
     Files_.push_back(std::move(File));
-    Note(Line);
 }
 
 // With the lock held, or with no writer left.
@@ -86,21 +100,33 @@ void TStagedFiles::Note(const std::string& Line) {
     }
     if (std::fputs((Line + "\n").c_str(), Journal_.get()) < 0 || std::fflush(Journal_.get()) != 0)
         throw EArchiveError(FileErrorMessage("Cannot write file", JournalPath_));
+    ReachedStep(std::string_view(Line).substr(0, Line.find('\t')));
 }
 
-// A name of the form ~qvN.<Extension> in the target's folder that nothing has: short, so that it fits
-// wherever the target does, and on the target's volume, so that moves never copy.
-std::string TStagedFiles::FreeName(const std::string& Target, const char* Extension) {
-    const std::string Folder = FolderOf(Target);
+// The run's next name of the form ~qvN.<Extension> in the target's folder: short, so that it fits
+// wherever the target does, and on the target's volume, so that moves never copy. Whether it is free
+// is for its creation to tell: asking first would cost a look-up of a missing name, a read of the whole
+// folder under Wine.
+std::string TStagedFiles::NextName(const std::string& Target, const char* Extension) {
+    unsigned Number;
+    {
+        std::lock_guard Lock(Mutex_);
+        Number = NextName_++;
+    }
+    return FolderOf(Target) + "~qv" + std::to_string(Number) + "." + Extension;
+}
+
+// A file under the run's next free temporary name in the target's folder, named in the journal before it
+// is made. A name that turns out taken is left to recovery like the run's own: only runs make ~qv names.
+UniqueFile TStagedFiles::CreateScratch(const std::string& Target, std::string& Staged) {
     for (;;) {
-        unsigned Number;
-        {
-            std::lock_guard Lock(Mutex_);
-            Number = NextName_++;
-        }
-        std::string Name = Folder + "~qv" + std::to_string(Number) + "." + Extension;
-        if (!FileExists(Name))
-            return Name;
+        Staged = NextName(Target, "tmp");
+        Journal("tmp\t" + Staged);
+        UniqueFile File(CreateNewFile(Staged));
+        if (File)
+            return File;
+        if (errno != EEXIST)
+            throw EArchiveError(FileErrorMessage("Cannot create file", Target));
     }
 }
 
@@ -112,27 +138,34 @@ void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Nam
             RefuseLink(Folder, Path);
         if (IsFolder(Path))
             continue;
-        Add({Path, Path, {}, true, true}, "dir\t" + Path);
+        Track({Path, Path, {}, true, true});
+        Journal("dir\t" + Path);
         if (!MakeFolder(Path))
             throw EArchiveError(FileErrorMessage("Cannot create folder", Path));
     }
 }
 
-// Files are created outside the lock: creating them is the cost that the writers overlap.
+// Files are created outside the lock: creating them is the cost that the writers overlap. Each is named
+// in the journal before it is made, so that a run cut short in between leaves nothing unnamed.
 UniqueFile TStagedFiles::Create(const std::string& Target) {
-    UniqueFile File(CreateNewFile(Target));
-    if (File) {
-        Add({Target, Target, {}, true}, "new\t" + Target);
-    } else if (errno != EEXIST || RefuseFolder(Target)) {
-        throw EArchiveError(FileErrorMessage("Cannot create file", Target));
-    }
-    while (!File) {
-        const std::string Staged = FreeName(Target, "tmp");
-        File.reset(CreateNewFile(Staged));
+    UniqueFile File;
+    if (FileExists(Target)) {
+        if (RefuseFolder(Target))
+            throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+    } else {
+        Journal("new\t" + Target);
+        File.reset(CreateNewFile(Target));
         if (File)
-            Add({Target, Staged, {}, false}, "tmp\t" + Staged);
+            Track({Target, Target, {}, true});
         else if (errno != EEXIST)
             throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+        else
+            Journal("old\t" + Target); // made by another program since the look: never the run's to remove
+    }
+    if (!File) {
+        std::string Staged;
+        File = CreateScratch(Target, Staged);
+        Track({Target, Staged, {}, false});
     }
     // The data comes in large pieces already; stdio buffering would only add a copy.
     std::setvbuf(File.get(), nullptr, _IONBF, 0);
@@ -160,8 +193,7 @@ void TStagedFiles::StageWhole(const std::string& Target, std::shared_ptr<const u
 }
 
 void TStagedFiles::Remove(const std::string& Target) {
-    std::lock_guard Lock(Mutex_);
-    Files_.push_back({Target, {}, {}, false, false, true});
+    Track({Target, {}, {}, false, false, true});
 }
 
 void TStagedFiles::Finish() {
@@ -192,21 +224,51 @@ void TStagedFiles::Commit() {
     for (TFile& File : Files_) {
         if (File.Placed)
             continue;
-        Moves.emplace_back(&File, FreeName(File.Target, "bak"));
-        Note("bak\t" + Moves.back().second + "\t" + File.Target);
+        // A backup name must be free: recovery would put whatever has it back in the target's place.
+        std::string Backup;
+        do
+            Backup = NextName(File.Target, "bak");
+        while (FileExists(Backup));
+        Moves.emplace_back(&File, Backup);
+        Note("bak\t" + Backup + "\t" + File.Target);
     }
     if (!Moves.empty() && !FlushToDisk(Journal_.get()))
         throw EArchiveError(FileErrorMessage("Cannot write file", JournalPath_));
     for (auto& [File, Backup] : Moves) {
-        if (MoveToFreeName(File->Target, Backup))
+        // The earlier file keeps a second name as its backup and the new one replaces it in one step, so
+        // that the target's name always holds the one or the other. Where the volume has no such links,
+        // or the file goes, it is moved away first.
+        if (!File->Removed && LinkAs(File->Target, Backup)) {
             File->Backup = Backup;
-        else if (FileExists(File->Target))
-            throw EArchiveError(
-                FileErrorMessage(File->Removed ? "Cannot delete file" : "Cannot create file", File->Target));
-        if (!File->Removed && !MoveToFreeName(File->Staged, File->Target))
-            throw EArchiveError(FileErrorMessage("Cannot create file", File->Target));
+            if (!ReplaceWith(File->Staged, File->Target))
+                throw EArchiveError(FileErrorMessage("Cannot create file", File->Target));
+        } else {
+            if (MoveToFreeName(File->Target, Backup))
+                File->Backup = Backup;
+            else if (FileExists(File->Target))
+                throw EArchiveError(FileErrorMessage(
+                    File->Removed ? "Cannot delete file" : "Cannot create file", File->Target));
+            if (!File->Removed && !MoveToFreeName(File->Staged, File->Target))
+                throw EArchiveError(FileErrorMessage("Cannot create file", File->Target));
+        }
         File->Placed = true;
+        ReachedStep("moved");
     }
+}
+
+void TStagedFiles::Rewrite(const std::string& Target, const std::string& Bytes) {
+    std::string Staged;
+    UniqueFile File = CreateScratch(Target, Staged);
+    Track({Target, Staged, {}, false});
+    TFile& Entry = Files_.back(); // no writer is left to grow the list
+    const bool Written =
+        std::fwrite(Bytes.data(), 1, Bytes.size(), File.get()) == Bytes.size() && FlushToDisk(File.get());
+    if (std::fclose(File.release()) != 0 || !Written)
+        throw EArchiveError(FileErrorMessage("Cannot write file", Target));
+    Journal("put\t" + Staged + "\t" + Target);
+    if (!ReplaceWith(Staged, Target))
+        throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+    Entry.Placed = true;
 }
 
 void TStagedFiles::Keep() {
@@ -219,8 +281,8 @@ void TStagedFiles::Keep() {
     }
     Kept_ = true;
     for (const TFile& File : Files_)
-        if (!File.Backup.empty())
-            RemoveFile(File.Backup);
+        if (!File.Backup.empty() && RemoveFile(File.Backup))
+            ReachedStep("cleaned");
     if (Journaled_)
         ClearJournal(JournalPath_);
 }
@@ -233,7 +295,7 @@ void TStagedFiles::RollBack() noexcept {
             RemoveEmptyFolder(File->Target);
             continue;
         }
-        if (!File->Backup.empty() && !ReplaceWith(File->Backup, File->Target)) {
+        if (!File->Backup.empty() && !Restore(File->Backup, File->Target)) {
             Restored = false;
             continue;
         }
@@ -251,49 +313,89 @@ bool HoldsUnfinishedRun(const std::string& Folder) {
     return !Lines.empty() && std::none_of(Lines.begin(), Lines.end(), IsEnd);
 }
 
-std::vector<std::string> RecoverFiles(const std::string& Folder) {
+bool HoldsRunJournal(const std::string& Folder) {
+    return !ReadJournal(Folder + JournalName).empty();
+}
+
+namespace {
+
+// Only what a run in this very folder writes is acted on: anyone who could write the journal could
+// otherwise have files anywhere moved or deleted.
+bool IsOwnLine(const std::string& Folder, const std::vector<std::string>& Fields) {
+    const std::string Kind = Fields.empty() ? std::string() : Fields[0];
+    if (Fields.size() == 3)
+        return (Kind == "bak" && IsRunPath(Folder, Fields[1], "bak") && IsRunPath(Folder, Fields[2])) ||
+               (Kind == "put" && IsRunPath(Folder, Fields[1], "tmp") && IsRunPath(Folder, Fields[2]));
+    if (Fields.size() != 2)
+        return false;
+    if (Kind == "tmp")
+        return IsRunPath(Folder, Fields[1], "tmp");
+    return (Kind == "new" || Kind == "old" || Kind == "dir") && IsRunPath(Folder, Fields[1]);
+}
+
+// False when the file is still there.
+bool RemoveIfThere(const std::string& Path) {
+    return RemoveFileWhenFree(Path) || !FileExists(Path);
+}
+
+} // namespace
+
+std::vector<std::string> RecoverFiles(const std::string& Folder, const std::string& Leave) {
     const std::string Journal = Folder + JournalName;
     const auto Lines = ReadJournal(Journal);
     const bool Ended = std::any_of(Lines.begin(), Lines.end(), IsEnd);
     std::vector<std::string> Ignored;
+    std::set<std::string> Others; // there before the run: not its to remove
+    // Every line is followed; the first file that stays is reported after them.
+    std::string Failure;
+    auto Failed = [&Failure](const char* What, const std::string& Path) {
+        if (Failure.empty())
+            Failure = FileErrorMessage(What, Path);
+    };
     for (auto Line = Lines.rbegin(); Line != Lines.rend(); ++Line) {
         const auto& Fields = *Line;
-        const std::string Kind = Fields.empty() ? std::string() : Fields[0];
         if (IsEnd(Fields))
             continue;
-        // Only what a run in this very folder writes is acted on: anyone who could write the journal
-        // could otherwise have files anywhere moved or deleted.
-        const bool Own =
-            (Fields.size() == 3 && Kind == "bak" && IsRunPath(Folder, Fields[1], "bak") &&
-             IsRunPath(Folder, Fields[2])) ||
-            (Fields.size() == 2 && Kind == "tmp" && IsRunPath(Folder, Fields[1], "tmp")) ||
-            (Fields.size() == 2 && (Kind == "new" || Kind == "dir") && IsRunPath(Folder, Fields[1]));
-        if (!Own) {
+        if (!IsOwnLine(Folder, Fields)) {
             std::string Text;
             for (const std::string& Field : Fields)
                 Text += (Text.empty() ? "" : " ") + Field;
             Ignored.push_back(Text);
             continue;
         }
-        // A kept run's earlier files are no longer wanted: only its backups go.
-        if (Ended) {
-            if (Kind == "bak")
-                RemoveFile(Fields[1]);
+        const std::string& Kind = Fields[0];
+        const std::string& Path = Fields[1];
+        if (Kind == "old") {
+            Others.insert(Path);
+        } else if (Kind == "tmp" || Kind == "put") {
+            // Temporary files are never wanted, whether the run was kept or not.
+            if (!RemoveIfThere(Path))
+                Failed("Cannot delete file", Path);
+        } else if (Kind == "bak" && (Ended || Fields[2] == Leave)) {
+            // A kept run's earlier files are no longer wanted: only its backups go.
+            if (!RemoveIfThere(Path))
+                Failed("Cannot delete file", Path);
+        } else if (Ended) {
+            continue;
         } else if (Kind == "bak") {
-            if (FileExists(Fields[1]) && !ReplaceWith(Fields[1], Fields[2]))
-                throw EArchiveError(FileErrorMessage("Cannot restore file", Fields[2]));
+            if (FileExists(Path) && !Restore(Path, Fields[2]))
+                Failed("Cannot restore file", Fields[2]);
         } else if (Kind == "dir") {
-            RemoveEmptyFolder(Fields[1]);
-        } else {
-            RemoveFile(Fields[1]);
+            RemoveEmptyFolder(Path);
+        } else if (!Others.count(Path) && Path != Leave && !RemoveIfThere(Path)) {
+            Failed("Cannot delete file", Path);
         }
     }
+    // Followed again by the next run, whatever this one did already.
+    if (!Failure.empty())
+        throw EArchiveError(Failure + " The journal of an earlier run, \"" + Journal +
+                            "\", is kept until then: close the program that holds the file, then try again.");
     // The next run writes a journal of its own, so this one must be gone, not only emptied.
     if (!RemoveFileWhenFree(Journal) && FileExists(Journal)) {
         const std::string Message = FileErrorMessage("Cannot delete file", Journal);
         TruncateFile(Journal);
         throw EArchiveError(Message +
-                            " Setup cannot go on while the journal of an earlier run is there: close "
+                            " Nothing can be done while the journal of an earlier run is there: close "
                             "the program that holds it, then try again.");
     }
     return Ignored;

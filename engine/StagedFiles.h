@@ -14,8 +14,10 @@
 // short temporary name beside it (~qvN.tmp). Commit then puts every staged file in place, each earlier
 // file kept under a backup name (~qvN.bak) until Keep. Until Keep, a failure, or the object's end, puts
 // every earlier file back byte for byte and leaves none of the new ones.
-// A journal in the run's folder names what to undo, so that a run cut short by a crash or a power cut
-// is undone by the next one (RecoverFiles). Errors are EArchiveError naming the file.
+// A journal in the run's folder names each file and folder before it is made, and each backup before
+// the commit's first move, so that a run cut short by a crash or a power cut at any moment is undone
+// by the next one, or of a kept run only its backups go (RecoverFiles). Errors are EArchiveError naming
+// the file.
 // Files handed over whole are written by a pool of Writers threads (none: by the caller).
 class TStagedFiles {
   public:
@@ -44,6 +46,9 @@ class TStagedFiles {
     // The existing files that Commit will replace or remove, in the order they were named; after Finish.
     std::vector<std::string> Replaced() const;
     void Commit();
+    // After Commit: a placed file (of the run's own, such as its log) written anew, whole and on the disk
+    // under a temporary name first, then put over the old one in one step; taken back like the others.
+    void Rewrite(const std::string& Target, const std::string& Bytes);
     // The run succeeded: it is marked so in the journal, on the disk, before the backups and the journal go.
     void Keep();
 
@@ -57,9 +62,11 @@ class TStagedFiles {
         bool Removed = false; // an earlier file that goes, with nothing in its place
     };
     UniqueFile Create(const std::string& Target);
-    void Add(TFile File, const std::string& Line);
+    UniqueFile CreateScratch(const std::string& Target, std::string& Staged);
+    void Journal(const std::string& Line);
+    void Track(TFile File);
     void Note(const std::string& Line);
-    std::string FreeName(const std::string& Target, const char* Extension);
+    std::string NextName(const std::string& Target, const char* Extension);
     void RollBack() noexcept;
 
     std::string JournalPath_;
@@ -81,9 +88,16 @@ inline constexpr char JournalName[] = "~qvsetup.journal";
 // Whether Folder (ending with the delimiter) holds the journal of a run that may still be undone.
 bool HoldsUnfinishedRun(const std::string& Folder);
 
+// Whether Folder holds the journal of a run cut short, undone or not: what is in the folder is the
+// run's until RecoverFiles has followed it.
+bool HoldsRunJournal(const std::string& Folder);
+
 // Undoes what a run cut short left in Folder (ending with the delimiter), by its journal: the earlier
-// files back from their backups, the new ones removed; of a run that was kept, only its backups go.
-// Nothing to do without a journal. A line that names anything but what a run in Folder makes (a path
-// outside it or through a link, a backup not named as the run names them) is left alone and returned.
-// The journal is gone afterwards; an error when it cannot be deleted (it is emptied then).
-std::vector<std::string> RecoverFiles(const std::string& Folder);
+// files back from their backups, the new ones and the temporary ones removed; of a run that was kept,
+// only its backups and temporary files go. Nothing to do without a journal. A line that names anything
+// but what a run in Folder makes (a path outside it or through a link, a backup not named as the run
+// names them) is left alone and returned. Leave (a file the caller runs from, and removes itself later)
+// is neither put back nor removed; its backup goes. The journal is gone afterwards; an error when a
+// file cannot be put back or removed (the journal stays then, for the next run) or the journal cannot
+// be deleted (it is emptied then).
+std::vector<std::string> RecoverFiles(const std::string& Folder, const std::string& Leave = {});

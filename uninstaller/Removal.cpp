@@ -8,6 +8,7 @@
 #include "NameText.h"
 #include "PathChecks.h"
 #include "Product.h"
+#include "RunSteps.h"
 #include "Text.h"
 
 #include <windows.h>
@@ -143,6 +144,7 @@ bool RemoveProgramFiles(TRemoval& removal, const TSetupLog& log, const std::vect
             continue;
         }
         gone = removal.File(log.ProgramFolder + ToPlatformPath(name)) && gone;
+        ReachedStep("removed");
         for (const std::string& folder : EntryFolderPaths(log.ProgramFolder, name))
             folders.emplace(FoldedCase(folder), folder);
     }

@@ -10,7 +10,9 @@
 #include "DllSearch.h"
 #include "ExitCodes.h"
 #include "InstallAccessories.h"
+#include "InterruptedRun.h"
 #include "KernelHandle.h"
+#include "NativeFiles.h"
 #include "OneRun.h"
 #include "ProcessArguments.h"
 #include "Product.h"
@@ -18,11 +20,13 @@
 #include "RunLog.h"
 #include "SelfCopy.h"
 #include "SetupLogFile.h"
+#include "StagedFiles.h"
 #include "Text.h"
 #include "UninstallCommand.h"
 
 #include <windows.h>
 #include <exception>
+#include <optional>
 #include <shellapi.h>
 #include <string>
 #include <utility>
@@ -65,8 +69,16 @@ int Start(const TUninstallCommand& command, TRunLog& log) {
     }
     const std::string folder = GetOwnProgramFolder();
     log.Write("Removing " + std::string(Product::Name) + " from " + folder);
-    InstalledScope(ReadSetupLog(folder));
-    ReadFileList(folder);
+    // What a run of setup cut short left is the copy's to follow first: only then are the log and the
+    // list what they will stay.
+    if (HoldsRunJournal(folder)) {
+        log.Write("A run of setup was cut short in " + folder + ": it is undone first");
+        if (const std::optional<TSetupLog> setupLog = SetupLogIfAny(folder))
+            InstalledScope(*setupLog);
+    } else {
+        InstalledScope(ReadSetupLog(folder));
+        ReadFileList(folder);
+    }
     if (command.Quiet)
         return RemoveThroughCopyAndWait(folder, oneRun.get(), log.Path());
     const std::string question = "Do you want to remove " + std::string(Product::Name) +
@@ -80,16 +92,46 @@ int Start(const TUninstallCommand& command, TRunLog& log) {
     return ExitCode::Done;
 }
 
+// What there is to remove once a run of setup cut short in the folder has been followed (the original's
+// file is its own to remove, later). A first installation taken back leaves no log: what that run made
+// besides its files (links, the entry) goes by the log it had written; without one, only the folder
+// is left.
+struct TInstalled {
+    std::optional<TSetupLog> Log;
+    std::vector<std::string> Files;
+    TInstallScope Scope;
+};
+
+TInstalled FollowInterruptedRun(const std::string& folder, const std::string& uninstaller, TRunLog& log) {
+    const bool journal = HoldsRunJournal(folder);
+    const std::optional<TSetupLog> before = journal ? SetupLogIfAny(folder) : std::nullopt;
+    const TInstallScope scope = before ? InstalledScope(*before) : GetInstallScope();
+    if (RecoverInterruptedRun(folder, scope, uninstaller))
+        log.Write("The run of setup that was cut short in " + folder + " was undone");
+    if (journal && !FileExists(folder + "setup.log"))
+        return {before, {}, scope};
+    TSetupLog setupLog = ReadSetupLog(folder);
+    return {setupLog, ReadFileList(folder), InstalledScope(setupLog)};
+}
+
 int Finish(TCopyArguments& arguments, TRunLog& log) {
     const bool quiet = static_cast<bool>(arguments.Result);
     // The original of a quiet run waits for the result, so its file stays until it has it.
     if (!quiet)
         WaitForOriginal(arguments);
-    const TSetupLog setupLog = ReadSetupLog(arguments.ProgramFolder);
-    const TInstallScope scope = InstalledScope(setupLog);
-    const std::vector<std::string> files = ReadFileList(arguments.ProgramFolder);
     const std::string uninstaller = arguments.ProgramFolder + "Uninstaller.exe";
-    const TRemovalResult result = RemoveInstallation(setupLog, files, uninstaller, scope, quiet);
+    TInstalled installed = FollowInterruptedRun(arguments.ProgramFolder, uninstaller, log);
+    const TInstallScope scope = installed.Scope;
+    TSetupLog setupLog;
+    setupLog.ProductName = Product::Name;
+    setupLog.ProgramFolder = arguments.ProgramFolder;
+    if (installed.Log)
+        setupLog = *installed.Log;
+    const TRemovalResult result =
+        installed.Log
+            ? RemoveInstallation(setupLog, installed.Files, uninstaller, scope, quiet)
+            : TRemovalResult{true, quiet ? std::vector<std::string>()
+                                         : RemoveUninstallerAndFolder(setupLog, uninstaller, scope)};
     for (const std::string& line : result.Left)
         log.Write("Left: " + line);
     const int code = ExitCodeOf(result);

@@ -1,15 +1,29 @@
 #include "StagedFiles.h"
 #include "Compression.h"
+#include "RunSteps.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The steps a run may still take before it ends as a power cut would end it; below zero, any number.
+std::atomic<int> StepsLeft = -1;
+
+} // namespace
+
+void ReachedStep(std::string_view) {
+    if (StepsLeft.fetch_sub(1) == 0)
+        _exit(0);
+}
 
 namespace {
 
@@ -133,6 +147,45 @@ TEST_F(StagedFilesTest, ARunCutShortIsUndoneByTheNext) {
     RecoverFiles(Target.string() + "/");
     EXPECT_EQ(FilesBelow(Target), Before);
     EXPECT_EQ(PathsBelow(Target).size(), 3u);
+}
+
+// Cut short at every step in turn (each journal line, each move, each backup removed), from any of the
+// writers' threads: the next run's recovery leaves the whole earlier set of files or the whole new one,
+// and nothing of the run's own.
+TEST_F(StagedFilesTest, ARunCutShortAtAnyStepLeavesTheOldFilesOrTheNew) {
+    FileMap Kept = After;
+    Kept.erase("mine.txt");
+    Kept["b.txt"] = "rewritten b";
+    int Undone = 0, Finished = 0;
+    for (int Step = 0;; ++Step) {
+        fs::remove_all(Target);
+        SetUp();
+        const pid_t Child = fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            StepsLeft = Step;
+            auto* Files = new TStagedFiles(Target.string() + "/");
+            StageArchive(First.string(), Target.string(), *Files);
+            StageArchive(Second.string(), Target.string(), *Files);
+            Files->Remove((Target / "mine.txt").string());
+            Files->Commit();
+            Files->Rewrite((Target / "b.txt").string(), "rewritten b");
+            Files->Keep();
+            _exit(1); // every step taken
+        }
+        int Status = 0;
+        ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+        ASSERT_TRUE(WIFEXITED(Status));
+        if (WEXITSTATUS(Status) == 1)
+            break;
+        EXPECT_TRUE(RecoverFiles(Target.string() + "/").empty());
+        const FileMap Now = FilesBelow(Target);
+        EXPECT_TRUE(Now == Before || Now == Kept) << "cut short at step " << Step;
+        (Now == Before ? Undone : Finished)++;
+        EXPECT_EQ(PathsBelow(Target).size(), Now == Before ? 3u : 7u) << "cut short at step " << Step;
+    }
+    EXPECT_GT(Undone, 10);
+    EXPECT_GT(Finished, 2);
 }
 
 // A kept run whose journal stayed behind (its deletion failed) is never undone: only its backups go.

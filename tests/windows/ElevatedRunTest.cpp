@@ -1,7 +1,7 @@
 #include "InstallRunFixture.h"
 #include "KernelHandle.h"
-#include "TextFiles.h"
 #include "StagedFiles.h"
+#include "TextFiles.h"
 
 #include <aclapi.h>
 #include <gmock/gmock.h>
@@ -13,7 +13,8 @@ namespace {
 using testing::HasSubstr;
 
 const ACCESS_MASK ChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
-                                 FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+                                 FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                 GENERIC_ALL;
 
 // The groups of ordinary users that the access list of the path allows to change it, as SDDL names.
 std::vector<std::string> UsersWhoMayChange(const std::string& path) {
@@ -27,11 +28,13 @@ std::vector<std::string> UsersWhoMayChange(const std::string& path) {
         void* entry = nullptr;
         GetAce(list, index, &entry);
         const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || (allowed->Header.AceFlags & INHERIT_ONLY_ACE) ||
-            !(allowed->Mask & ChangeRights))
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
+            (allowed->Header.AceFlags & INHERIT_ONLY_ACE) || !(allowed->Mask & ChangeRights))
             continue;
-        for (const auto& [type, name] : {std::pair{WinWorldSid, "WD"}, {WinAuthenticatedUserSid, "AU"},
-                                         {WinBuiltinUsersSid, "BU"}, {WinInteractiveSid, "IU"}})
+        for (const auto& [type, name] : {std::pair{WinWorldSid, "WD"},
+                                         {WinAuthenticatedUserSid, "AU"},
+                                         {WinBuiltinUsersSid, "BU"},
+                                         {WinInteractiveSid, "IU"}})
             if (IsWellKnownSid(const_cast<DWORD*>(&allowed->SidStart), type))
                 groups.push_back(name);
     }
@@ -48,8 +51,8 @@ void LetEveryoneChange(const std::string& folder) {
     GetSecurityDescriptorDacl(descriptor.get(), &present, &list, &defaulted);
     std::wstring path = Wide(folder);
     ASSERT_EQ(SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, list, nullptr),
+                                    DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, list, nullptr),
               ERROR_SUCCESS);
 }
 
@@ -113,8 +116,9 @@ TEST_F(ElevatedRunTest, AnAllUsersRunFollowsNoJournalOfAFolderOthersMayChange) {
     WriteFile(Journal(), "new\t" + program + "Quorvel.exe\n");
     const auto before = ProductFiles(program);
 
-    EXPECT_THAT(ErrorOf(RunInstallation), HasSubstr("Setup will not follow the journal of an earlier run, \"" +
-                                                    Journal() + "\": users who are not administrators"));
+    EXPECT_THAT(ErrorOf(RunInstallation),
+                HasSubstr("The journal of an earlier run of setup, \"" + Journal() +
+                          "\", will not be followed: users who are not administrators"));
     EXPECT_EQ(ProductFiles(program), before);
     EXPECT_TRUE(Exists(Journal()));
 }
@@ -137,7 +141,7 @@ TEST_F(ElevatedRunTest, AKeptRunsJournalThatStayedUndoesNothing) {
     const auto installed = ProductFiles(program);
 
     EXPECT_THAT(ErrorOf(RunInstallation),
-                HasSubstr("Setup cannot go on while the journal of an earlier run is there"))
+                HasSubstr("Nothing can be done while the journal of an earlier run is there"))
         << "a run writes a journal of its own, so it waits for the held one to go";
     EXPECT_EQ(ProductFiles(program), installed);
     held.reset();
