@@ -14,6 +14,7 @@
 #include "RunLog.h"
 #include "SilentSetup.h"
 #include "Text.h"
+#include "UninstallerCopies.h"
 #include "VerifiedSetupFiles.h"
 #include "resource.h"
 
@@ -165,6 +166,8 @@ int Run(const TSetupCommand& command, TRunLog& log) {
             ShowMessage(AnotherRunMessage(), MB_OK | MB_ICONWARNING);
         return ExitCode::AnotherRun;
     }
+    // With the claim held, no uninstaller's copy runs: one that a killed uninstall left may go.
+    RemoveLeftUninstallerCopies();
     try {
         // A distribution made by payload dist: nothing is shown or made from files it does not vouch for.
         const std::optional<SetupDigests::Digests> digests = OwnDigests();

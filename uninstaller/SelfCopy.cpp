@@ -1,14 +1,15 @@
 #include "SelfCopy.h"
 
 #include "ExitCodes.h"
-#include "FolderPaths.h"
 #include "InstallAccessories.h"
 #include "KernelHandle.h"
 #include "Text.h"
+#include "UninstallerCopies.h"
 #include "UniqueHandle.h"
 
 #include <windows.h>
 #include <cstdint>
+#include <exception>
 #include <objbase.h>
 #include <sddl.h>
 #include <shellapi.h>
@@ -16,8 +17,6 @@
 
 namespace {
 
-const char CopyFolderPrefix[] = "Quorvel-Uninstall-";
-const char CopyName[] = "Uninstaller.exe";
 const wchar_t FinishSwitch[] = L"/finish";
 const wchar_t WaitSwitch[] = L"/wait";
 // Full control for the system and the administrators, reading and running for users; nothing inherited
@@ -29,7 +28,7 @@ std::string RandomName() {
     if (FAILED(CoCreateGuid(&guid)))
         throw std::runtime_error("Cannot make a name for a temporary folder");
     static constexpr char Digits[] = "0123456789abcdef";
-    std::string name = CopyFolderPrefix;
+    std::string name = UninstallerCopyPrefix;
     const auto* bytes = reinterpret_cast<const unsigned char*>(&guid);
     for (std::size_t i = 0; i < sizeof guid; ++i)
         name += {Digits[bytes[i] >> 4], Digits[bytes[i] & 15]};
@@ -42,25 +41,6 @@ std::string Quoted(const std::string& text) {
     for (std::size_t i = text.size(); i > 0 && text[i - 1] == '\\'; --i)
         quoted += '\\';
     return quoted + "\"";
-}
-
-// The user's own, ending in "\".
-std::string TemporaryFolder() {
-    wchar_t path[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, path);
-    if (length == 0 || length > MAX_PATH)
-        throw std::runtime_error("Cannot find the temporary folder: " + SystemMessage(GetLastError()));
-    return Narrow(path);
-}
-
-// The Windows folder's own, ending in "\"; of the shared Windows folder, since on a terminal server a
-// program's own Windows folder may be one in the user's profile.
-std::string SystemTemporaryFolder() {
-    wchar_t path[MAX_PATH + 1] = {};
-    const UINT length = GetSystemWindowsDirectoryW(path, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH)
-        throw std::runtime_error("Cannot find the Windows folder: " + SystemMessage(GetLastError()));
-    return WithSeparator(Narrow(path)) + "Temp\\";
 }
 
 std::string HandleArgument(HANDLE handle) {
@@ -110,7 +90,8 @@ void RemoveCopy(TTemporaryCopy& copy) {
 } // namespace
 
 TTemporaryCopy MakeTemporaryCopy(bool Elevated) {
-    const std::string temporary = Elevated ? SystemTemporaryFolder() : TemporaryFolder();
+    const TInstallScope scope = Elevated ? TInstallScope::AllUsers : TInstallScope::CurrentUser;
+    const std::string temporary = UninstallerCopiesFolder(scope);
     UniqueLocalMemory descriptor;
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
     if (Elevated) {
@@ -121,17 +102,23 @@ TTemporaryCopy MakeTemporaryCopy(bool Elevated) {
         security.lpSecurityDescriptor = descriptor.get();
     }
     TTemporaryCopy copy;
-    // A fresh folder: one that already exists may hold files of someone else.
+    // A fresh folder: one that already exists may hold files of someone else, and is taken off the record
+    // again so that no later run removes anything of it.
     for (int attempt = 0; copy.Folder.empty(); ++attempt) {
         const std::string candidate = temporary + RandomName();
-        if (CreateDirectoryW(Wide(candidate).c_str(), &security))
+        RecordUninstallerCopy(scope, candidate);
+        if (CreateDirectoryW(Wide(candidate).c_str(), &security)) {
             copy.Folder = candidate;
-        else if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 10)
+            continue;
+        }
+        const DWORD error = GetLastError();
+        ForgetUninstallerCopy(scope, candidate);
+        if (error != ERROR_ALREADY_EXISTS || attempt == 10)
             throw std::runtime_error("Cannot create a folder in \"" + temporary +
-                                     "\": " + SystemMessage(GetLastError()) + ".");
+                                     "\": " + SystemMessage(error) + ".");
     }
     copy.HeldFolder = HoldFolder(copy.Folder);
-    copy.Program = copy.Folder + "\\" + CopyName;
+    copy.Program = copy.Folder + "\\" + UninstallerCopyName;
     if (CopyFileW(Wide(GetOwnProgramPath()).c_str(), Wide(copy.Program).c_str(), TRUE))
         copy.Held.reset(CreateFileW(Wide(copy.Program).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -232,24 +219,27 @@ void WaitForOriginal(TCopyArguments& Arguments) {
 
 void RemoveOwnFolderAfterExit(UniqueFileHandle HeldFolder) {
     HeldFolder.reset();
-    const std::string self = GetOwnProgramPath();
     const std::string folder = GetOwnProgramFolder();
     const std::size_t nameStart = folder.find_last_of('\\', folder.size() - 2) + 1;
     const std::string name = folder.substr(nameStart, folder.size() - 1 - nameStart);
     const std::string parent = folder.substr(0, nameStart);
-    // Only a copy in a folder of its own in a temporary folder removes itself.
-    if (name.rfind(CopyFolderPrefix, 0) != 0 ||
-        !(SameText(parent, TemporaryFolder()) || SameText(parent, SystemTemporaryFolder())))
+    // Only a copy in a folder of its own in its temporary folder removes itself. One that cannot tell
+    // leaves its folder to the next run, which finds it in the record.
+    const TInstallScope scope = GetInstallScope();
+    std::string temporary;
+    try {
+        temporary = UninstallerCopiesFolder(scope);
+    } catch (const std::exception&) {
+    }
+    if (name.rfind(UninstallerCopyPrefix, 0) != 0 || temporary.empty() || !SameText(parent, temporary))
         return;
-    MoveFileExW(Wide(self).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    MoveFileExW(Wide(folder.substr(0, folder.size() - 1)).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     // The command processor of the system folder waits for this process to end, then deletes its file and
     // its folder. It works in the temporary folder and its command names only fixed names and the system
     // folder, whatever the letters of the folders around them.
     wchar_t system[MAX_PATH + 1] = {};
     GetSystemDirectoryW(system, MAX_PATH);
     const std::string systemFolder = Narrow(system);
-    const std::string copy = name + "\\" + CopyName;
+    const std::string copy = name + "\\" + UninstallerCopyName;
     std::wstring commandLine =
         Wide(Quoted(systemFolder + "\\cmd.exe") + " /d /q /c for /l %i in (1,1,60) do (" +
              Quoted(systemFolder + "\\ping.exe") + " -n 2 127.0.0.1 >nul & del /f /q " + copy +
@@ -261,5 +251,10 @@ void RemoveOwnFolderAfterExit(UniqueFileHandle HeldFolder) {
                        CREATE_NO_WINDOW, nullptr, Wide(parent).c_str(), &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
+        // Its removal is under way: a record kept for it would outlive the product.
+        try {
+            ForgetUninstallerCopy(scope, temporary + name);
+        } catch (const std::exception&) {
+        }
     }
 }

@@ -20,7 +20,9 @@ struct TTemporaryCopy {
 
 // Elevated, the folder is made in the system's temporary folder, where users may not rename or delete
 // an administrator's folder, with an access list that lets only the system and administrators change
-// it; otherwise in the user's own. Raises a message for the user when it cannot.
+// it; otherwise in the user's own. It is recorded first, for all users or for the user alone
+// (UninstallerCopies.h), so that a later run removes it if this one is killed. Raises a message for the
+// user when it cannot.
 TTemporaryCopy MakeTemporaryCopy(bool Elevated);
 
 // Makes the copy (elevated when this program runs as an administrator) and starts it; it waits for this
@@ -53,6 +55,6 @@ bool ParseCopyArguments(TCopyArguments& Arguments);
 
 void WaitForOriginal(TCopyArguments& Arguments);
 
-// For a copy: lets go of its folder, whose file and the folder itself go once it has ended (at the latest
-// at the next restart).
+// For a copy: lets go of its folder, whose file and the folder itself go once it has ended (or at the next
+// run of setup or the uninstaller, through the record, when that fails).
 void RemoveOwnFolderAfterExit(UniqueFileHandle HeldFolder);

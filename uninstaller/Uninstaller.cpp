@@ -23,6 +23,7 @@
 #include "StagedFiles.h"
 #include "Text.h"
 #include "UninstallCommand.h"
+#include "UninstallerCopies.h"
 
 #include <windows.h>
 #include <exception>
@@ -67,6 +68,7 @@ int Start(const TUninstallCommand& command, TRunLog& log) {
             Show(AnotherRunMessage(), MB_ICONWARNING);
         return ExitCode::AnotherRun;
     }
+    RemoveLeftUninstallerCopies();
     const std::string folder = GetOwnProgramFolder();
     log.Write("Removing " + std::string(Product::Name) + " from " + folder);
     // What a run of setup cut short left is the copy's to follow first: only then are the log and the
