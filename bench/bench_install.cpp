@@ -1,8 +1,10 @@
 // Measures what the installing page costs: a whole installation run of a large payload, with the main
 // window's progress hook (its repaints included) and without any hook, alternately, best of five each;
 // and the share of a run spent inside the hook. Also what a distribution's digests cost: the check of the
-// files beside setup.exe before a run without the hook.
+// files beside setup.exe before a run without the hook. --commit prints bench_commit's figures instead:
+// staging, Commit and Keep against the count of files.
 // Usage: bench_install [SIZE_MIB]   (default 256; runs under Wine or Windows, in a temporary folder)
+//        bench_install --commit [--first] [--one-folder] [--spread] [--rounds R] [COUNT...]
 
 #include "Application.h"
 #include "InstallAccessories.h"
@@ -10,6 +12,7 @@
 #include "MainFrame.h"
 #include "NativeFiles.h"
 #include "VerifiedSetupFiles.h"
+#include "commit_figures.h"
 #include "payload_writer.h"
 #include "sha256.h"
 
@@ -90,6 +93,8 @@ SetupDigests::Digest DigestOf(const fs::path& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--commit")
+        return CommitFiguresMain("bench_install", std::vector<std::string>(argv + 2, argv + argc));
     const int mebibytes = argc > 1 ? std::atoi(argv[1]) : 256;
     const fs::path work =
         fs::temp_directory_path() / ("quorvel-bench-" + std::to_string(GetCurrentProcessId()));

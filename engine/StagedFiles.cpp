@@ -2,12 +2,15 @@
 
 #include "ArchiveError.h"
 #include "ArchiveNames.h"
+#include "NameText.h"
 #include "NativeFiles.h"
 #include "PathChecks.h"
 #include "RunSteps.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -103,17 +106,52 @@ void TStagedFiles::Note(const std::string& Line) {
     ReachedStep(std::string_view(Line).substr(0, Line.find('\t')));
 }
 
+// The number of a name of the run's own form, ~qvN.<anything>; none for any other name.
+std::optional<unsigned> ScratchNumber(const std::string& Name) {
+    if (Name.compare(0, 3, "~qv") != 0)
+        return std::nullopt;
+    const std::size_t Dot = Name.find('.', 3);
+    if (Dot == 3 || Dot == std::string::npos || Dot > 12 ||
+        !std::all_of(Name.begin() + 3, Name.begin() + static_cast<std::ptrdiff_t>(Dot),
+                     [](char C) { return C >= '0' && C <= '9'; }))
+        return std::nullopt;
+    return static_cast<unsigned>(std::stoul(Name.substr(3, Dot - 3)));
+}
+
+// With the lock held. A folder is read once, when the run first uses it: asking for each name instead
+// would cost, under Wine, a read of the whole folder for every name that is not there.
+const std::set<std::string>& TStagedFiles::Listing(const std::string& Folder) {
+    auto [Found, Added] = Listings_.try_emplace(Folder);
+    if (!Added)
+        return Found->second;
+    std::error_code Error;
+    for (const auto& Entry : std::filesystem::directory_iterator(PathOf(Folder), Error)) {
+        const std::string Name = TextOf(Entry.path().filename());
+        Found->second.insert(FoldedCase(Name));
+        if (const std::optional<unsigned> Number = ScratchNumber(Name))
+            NextName_ = std::max(NextName_, *Number + 1);
+    }
+    return Found->second;
+}
+
+bool TStagedFiles::WasThere(const std::string& Target) {
+    std::lock_guard Lock(Mutex_);
+    const std::string Folder = FolderOf(Target);
+    return Listing(Folder).count(FoldedCase(Target.substr(Folder.size()))) != 0;
+}
+
 // The run's next name of the form ~qvN.<Extension> in the target's folder: short, so that it fits
-// wherever the target does, and on the target's volume, so that moves never copy. Whether it is free
-// is for its creation to tell: asking first would cost a look-up of a missing name, a read of the whole
-// folder under Wine.
+// wherever the target does, and on the target's volume, so that moves never copy. It is above every such
+// name that the folder held when the run first used it.
 std::string TStagedFiles::NextName(const std::string& Target, const char* Extension) {
+    const std::string Folder = FolderOf(Target);
     unsigned Number;
     {
         std::lock_guard Lock(Mutex_);
+        Listing(Folder);
         Number = NextName_++;
     }
-    return FolderOf(Target) + "~qv" + std::to_string(Number) + "." + Extension;
+    return Folder + "~qv" + std::to_string(Number) + "." + Extension;
 }
 
 // A file under the run's next free temporary name in the target's folder, named in the journal before it
@@ -142,6 +180,8 @@ void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Nam
         Journal("dir\t" + Path);
         if (!MakeFolder(Path))
             throw EArchiveError(FileErrorMessage("Cannot create folder", Path));
+        std::lock_guard Lock(Mutex_);
+        Listings_.try_emplace(Path + PathDelimiter); // empty: the run made it
     }
 }
 
@@ -149,7 +189,7 @@ void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Nam
 // in the journal before it is made, so that a run cut short in between leaves nothing unnamed.
 UniqueFile TStagedFiles::Create(const std::string& Target) {
     UniqueFile File;
-    if (FileExists(Target)) {
+    if (WasThere(Target)) {
         if (RefuseFolder(Target))
             throw EArchiveError(FileErrorMessage("Cannot create file", Target));
     } else {
@@ -224,12 +264,10 @@ void TStagedFiles::Commit() {
     for (TFile& File : Files_) {
         if (File.Placed)
             continue;
-        // A backup name must be free: recovery would put whatever has it back in the target's place.
-        std::string Backup;
-        do
-            Backup = NextName(File.Target, "bak");
-        while (FileExists(Backup));
-        Moves.emplace_back(&File, Backup);
+        // Above every ~qv name the folder held, so free: recovery puts whatever has it back in the target's
+        // place.
+        Moves.emplace_back(&File, NextName(File.Target, "bak"));
+        const std::string& Backup = Moves.back().second;
         Note("bak\t" + Backup + "\t" + File.Target);
     }
     if (!Moves.empty() && !FlushToDisk(Journal_.get()))

@@ -3,6 +3,7 @@
 #include "StdioFile.h"
 #include "WriterPool.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -61,6 +62,9 @@ class TStagedFiles {
         bool Folder = false;  // a folder the run made
         bool Removed = false; // an earlier file that goes, with nothing in its place
     };
+    // The names a folder held when the run first used it, with their case folded.
+    const std::set<std::string>& Listing(const std::string& Folder);
+    bool WasThere(const std::string& Target);
     UniqueFile Create(const std::string& Target);
     UniqueFile CreateScratch(const std::string& Target, std::string& Staged);
     void Journal(const std::string& Line);
@@ -76,6 +80,7 @@ class TStagedFiles {
     bool Journaled_ = false; // the journal is this run's own
     std::vector<TFile> Files_;
     std::set<std::string> Folders_; // checked or made
+    std::map<std::string, std::set<std::string>> Listings_;
     unsigned NextName_ = 0;
     UniqueFile Current_;
     bool Kept_ = false;
