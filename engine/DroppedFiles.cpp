@@ -7,7 +7,6 @@
 #include "StagedFiles.h"
 #include "Text.h"
 
-#include <algorithm>
 #include <set>
 
 namespace {
@@ -49,17 +48,5 @@ void TDroppedFiles::Remove(TStagedFiles& files, const std::function<void(const s
             continue;
         }
         files.Remove(path);
-        removed_.push_back(name);
     }
-}
-
-void TDroppedFiles::RemoveEmptyFolders() const {
-    std::vector<std::string> folders;
-    for (const std::string& name : removed_)
-        for (const std::string& folder : EntryFolderPaths(folder_, name))
-            folders.push_back(folder);
-    std::sort(folders.begin(), folders.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& folder : folders)
-        RemoveDirectoryW(Wide(folder).c_str());
 }

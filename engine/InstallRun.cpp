@@ -357,7 +357,6 @@ void RunInstallation() {
     files.Rewrite(ProgramFolder + "setup.log", SetupLogBytes());
 
     files.Keep();
-    dropped.RemoveEmptyFolders();
     undo.Keep();
     access.Keep();
     folders.Keep();

@@ -70,10 +70,21 @@ std::string FolderOf(const std::string& Path) {
     return Last == Path.rend() ? std::string() : std::string(Path.begin(), Last.base());
 }
 
+// The folders below Folder that hold Path, deepest first, as long as each is empty: the file that a kept
+// run removed may have been the last of them.
+void RemoveEmptiedFolders(const std::string& Folder, const std::string& Path) {
+    for (std::string Current = FolderOf(Path); Current.size() > Folder.size() && Current.starts_with(Folder);
+         Current = FolderOf(Current)) {
+        Current.pop_back();
+        if (!RemoveEmptyFolder(Current))
+            return;
+    }
+}
+
 } // namespace
 
 TStagedFiles::TStagedFiles(const std::string& Folder, unsigned Writers)
-    : JournalPath_(Folder + JournalName), Writers_(std::make_unique<TWriterPool>(Writers)) {}
+    : Folder_(Folder), JournalPath_(Folder + JournalName), Writers_(std::make_unique<TWriterPool>(Writers)) {}
 
 TStagedFiles::~TStagedFiles() {
     // No writer may still make a file that the rollback would miss.
@@ -318,9 +329,13 @@ void TStagedFiles::Keep() {
         Journal_.reset();
     }
     Kept_ = true;
-    for (const TFile& File : Files_)
-        if (!File.Backup.empty() && RemoveFile(File.Backup))
-            ReachedStep("cleaned");
+    for (const TFile& File : Files_) {
+        if (File.Backup.empty() || !RemoveFile(File.Backup))
+            continue;
+        ReachedStep("cleaned");
+        if (File.Removed)
+            RemoveEmptiedFolders(Folder_, File.Target);
+    }
     if (Journaled_)
         ClearJournal(JournalPath_);
 }
@@ -410,9 +425,12 @@ std::vector<std::string> RecoverFiles(const std::string& Folder, const std::stri
             if (!RemoveIfThere(Path))
                 Failed("Cannot delete file", Path);
         } else if (Kind == "bak" && (Ended || Fields[2] == Leave)) {
-            // A kept run's earlier files are no longer wanted: only its backups go.
+            // A kept run's earlier files are no longer wanted: only its backups go, and with them the
+            // folders of the files it removed.
             if (!RemoveIfThere(Path))
                 Failed("Cannot delete file", Path);
+            else if (Ended)
+                RemoveEmptiedFolders(Folder, Path);
         } else if (Ended) {
             continue;
         } else if (Kind == "bak") {

@@ -73,6 +73,7 @@ class TStagedFiles {
     std::string NextName(const std::string& Target, const char* Extension);
     void RollBack() noexcept;
 
+    std::string Folder_;
     std::string JournalPath_;
     // The journal, the list and the names, which the writers share.
     std::mutex Mutex_;

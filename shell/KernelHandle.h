@@ -9,3 +9,11 @@ using UniqueKernelHandle = UniqueHandle<NullHandleTraits<HANDLE, CloseHandle>>;
 
 // Memory the system allocated for the caller (security descriptors, argument lists), freed by LocalFree.
 using UniqueLocalMemory = UniqueHandle<NullHandleTraits<void*, LocalFree>>;
+
+// A search through a folder's names (FindFirstFileW), ended by FindClose.
+struct FindTraits {
+    using Handle = HANDLE;
+    static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE search) noexcept { FindClose(search); }
+};
+using UniqueFindHandle = UniqueHandle<FindTraits>;

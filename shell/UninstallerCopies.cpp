@@ -141,6 +141,8 @@ void WriteRecord(TInstallScope scope, const std::vector<std::string>& folders) {
                                 static_cast<DWORD>(data.size() * sizeof(wchar_t)));
     if (status != ERROR_SUCCESS)
         RaiseRecordError(scope, status);
+    // The copy's folder may outlive a power cut: so must its line.
+    RegFlushKey(key.get());
 }
 
 // Whether the record may let go of the folder: it is gone, or it is no copy's folder, which stays as it is.

@@ -221,7 +221,11 @@ void RemoveUninstallerAndFolder(TRemoval& removal, const TSetupLog& log, const s
 
 TInstallScope InstalledScope(const TSetupLog& log) {
     const TInstallScope own = GetInstallScope();
-    const TInstallScope installed = FindUninstallEntry(log.ProductName, log.ProgramFolder).value_or(own);
+    // Without its entry (a run cut short before the registry reached the disk), an installation in the
+    // user's own folder for programs is the user's alone.
+    const bool usersOwn = StartsWithText(log.ProgramFolder, WithSeparator(GetUserProgramFilesDir()));
+    const TInstallScope installed = FindUninstallEntry(log.ProductName, log.ProgramFolder)
+                                        .value_or(usersOwn ? TInstallScope::CurrentUser : own);
     if (installed == TInstallScope::AllUsers && own != TInstallScope::AllUsers)
         throw std::runtime_error(std::string(Product::Name) +
                                  " was installed for all users of this computer, and only an administrator "

@@ -7,8 +7,9 @@
 #include <vector>
 
 // For whom the installation that the log describes was made, from where its entry among the installed
-// programs is; without an entry, as this program may act. Raises a message for the user, before anything
-// changes, when it was made for all users and this program lacks the rights to remove it.
+// programs is; without an entry, the user's alone when its folder is in the user's own folder for programs,
+// otherwise as this program may act. Raises a message for the user, before anything changes, when it was made
+// for all users and this program lacks the rights to remove it.
 TInstallScope InstalledScope(const TSetupLog& Log);
 
 struct TRemovalResult {

@@ -60,6 +60,25 @@ int ExitCodeOf(const TRemovalResult& result) {
     return result.FilesRemoved ? ExitCode::Done : ExitCode::FileInUse;
 }
 
+// An uninstallation cut short after the setup log went leaves the folder with the uninstaller and
+// perhaps the list alone, and no entry that names it: what is left is that run's to finish.
+bool HoldsWhatRemovalLeft(const std::string& folder) {
+    if (FileExists(folder + "setup.log") || HoldsRunJournal(folder) ||
+        FindUninstallEntry(Product::Name, folder))
+        return false;
+    WIN32_FIND_DATAW found;
+    const UniqueFindHandle search(FindFirstFileW(Wide(folder + "*").c_str(), &found));
+    if (!search)
+        return false;
+    do {
+        const std::string name = Narrow(found.cFileName);
+        if (name != "." && name != ".." && !SameText(name, "Uninstaller.exe") &&
+            !SameText(name, FileListName))
+            return false;
+    } while (FindNextFileW(search.get(), &found));
+    return true;
+}
+
 int Start(const TUninstallCommand& command, TRunLog& log) {
     const UniqueKernelHandle oneRun = ClaimOneRun();
     if (!oneRun) {
@@ -77,6 +96,8 @@ int Start(const TUninstallCommand& command, TRunLog& log) {
         log.Write("A run of setup was cut short in " + folder + ": it is undone first");
         if (const std::optional<TSetupLog> setupLog = SetupLogIfAny(folder))
             InstalledScope(*setupLog);
+    } else if (HoldsWhatRemovalLeft(folder)) {
+        log.Write("An uninstallation was cut short in " + folder + ": only the uninstaller is left");
     } else {
         InstalledScope(ReadSetupLog(folder));
         ReadFileList(folder);
@@ -112,6 +133,10 @@ TInstalled FollowInterruptedRun(const std::string& folder, const std::string& un
         log.Write("The run of setup that was cut short in " + folder + " was undone");
     if (journal && !FileExists(folder + "setup.log"))
         return {before, {}, scope};
+    if (HoldsWhatRemovalLeft(folder)) {
+        DeleteFileW(Wide(folder + FileListName).c_str());
+        return {std::nullopt, {}, scope};
+    }
     TSetupLog setupLog = ReadSetupLog(folder);
     return {setupLog, ReadFileList(folder), InstalledScope(setupLog)};
 }
