@@ -40,6 +40,7 @@ void StageArchive(const std::string& ArchivePath, const std::string& TargetFolde
             CheckNotTaken(Taken, Entry.Name);
             Files.MakeFolders(Prefix, Entry.Name);
             const std::string Target = Prefix + ToPlatformPath(Entry.Name);
+            Files.CheckTarget(Target);
             Report();
             if (Entry.Size <= std::min(WholeEntryLimit, PooledEntryLimit)) {
                 const auto Size = static_cast<std::size_t>(Entry.Size);

@@ -131,24 +131,32 @@ std::optional<unsigned> ScratchNumber(const std::string& Name) {
 
 // With the lock held. A folder is read once, when the run first uses it: asking for each name instead
 // would cost, under Wine, a read of the whole folder for every name that is not there.
-const std::set<std::string>& TStagedFiles::Listing(const std::string& Folder) {
+TStagedFiles::TListing& TStagedFiles::Listing(const std::string& Folder) {
     auto [Found, Added] = Listings_.try_emplace(Folder);
     if (!Added)
         return Found->second;
     std::error_code Error;
     for (const auto& Entry : std::filesystem::directory_iterator(PathOf(Folder), Error)) {
         const std::string Name = TextOf(Entry.path().filename());
-        Found->second.insert(FoldedCase(Name));
+        std::error_code Ignored;
+        Found->second[FoldedCase(Name)] = Entry.is_directory(Ignored);
         if (const std::optional<unsigned> Number = ScratchNumber(Name))
             NextName_ = std::max(NextName_, *Number + 1);
     }
     return Found->second;
 }
 
-bool TStagedFiles::WasThere(const std::string& Target) {
+std::optional<bool> TStagedFiles::WasThere(const std::string& Target) {
     std::lock_guard Lock(Mutex_);
     const std::string Folder = FolderOf(Target);
-    return Listing(Folder).count(FoldedCase(Target.substr(Folder.size()))) != 0;
+    const TListing& Names = Listing(Folder);
+    const auto Found = Names.find(FoldedCase(Target.substr(Folder.size())));
+    return Found == Names.end() ? std::nullopt : std::optional<bool>(Found->second);
+}
+
+void TStagedFiles::CheckTarget(const std::string& Target) {
+    if (WasThere(Target).value_or(false) && RefuseFolder(Target))
+        throw EArchiveError(FileErrorMessage("Cannot create file", Target));
 }
 
 // The run's next name of the form ~qvN.<Extension> in the target's folder: short, so that it fits
@@ -193,6 +201,8 @@ void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Nam
             throw EArchiveError(FileErrorMessage("Cannot create folder", Path));
         std::lock_guard Lock(Mutex_);
         Listings_.try_emplace(Path + PathDelimiter); // empty: the run made it
+        const std::string Parent = FolderOf(Path);
+        Listing(Parent)[FoldedCase(Path.substr(Parent.size()))] = true;
     }
 }
 
@@ -208,7 +218,7 @@ UniqueFile TStagedFiles::Create(const std::string& Target) {
         File.reset(CreateNewFile(Target));
         if (File)
             Track({Target, Target, {}, true});
-        else if (errno != EEXIST)
+        else if (errno != EEXIST || RefuseFolder(Target))
             throw EArchiveError(FileErrorMessage("Cannot create file", Target));
         else
             Journal("old\t" + Target); // made by another program since the look: never the run's to remove

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ class TStagedFiles {
     // delimiter; they go again with a rollback when they are empty. Refuses a link on the way. A folder
     // is looked at once per run: only the run and administrators write below a protected folder.
     void MakeFolders(const std::string& Folder, const std::string& Name);
+    // Refuses, before its data is read, a target that is a folder: whether the entry is streamed or
+    // inflated whole first, the same message.
+    void CheckTarget(const std::string& Target);
     // A file to write that becomes Target at Commit.
     std::FILE* Stage(const std::string& Target);
     // The file last staged is whole.
@@ -62,9 +66,12 @@ class TStagedFiles {
         bool Folder = false;  // a folder the run made
         bool Removed = false; // an earlier file that goes, with nothing in its place
     };
-    // The names a folder held when the run first used it, with their case folded.
-    const std::set<std::string>& Listing(const std::string& Folder);
-    bool WasThere(const std::string& Target);
+    // The names a folder held when the run first used it (with their case folded), and whether each is
+    // a folder; with the folders the run made there since.
+    using TListing = std::map<std::string, bool>;
+    TListing& Listing(const std::string& Folder);
+    // Whether the target was there, and whether as a folder.
+    std::optional<bool> WasThere(const std::string& Target);
     UniqueFile Create(const std::string& Target);
     UniqueFile CreateScratch(const std::string& Target, std::string& Staged);
     void Journal(const std::string& Line);
@@ -81,7 +88,7 @@ class TStagedFiles {
     bool Journaled_ = false; // the journal is this run's own
     std::vector<TFile> Files_;
     std::set<std::string> Folders_; // checked or made
-    std::map<std::string, std::set<std::string>> Listings_;
+    std::map<std::string, TListing> Listings_;
     unsigned NextName_ = 0;
     UniqueFile Current_;
     bool Kept_ = false;

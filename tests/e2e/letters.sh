@@ -17,11 +17,16 @@ settings='C:\users\All Users\Application Data\Braxhollow\Quorvel\'
 # Replaces the text of the box at X,Y and checks that the box holds it: a letter outside the keyboard's
 # layout is typed through a key remapped for it, and now and then one is lost on the way.
 retype_exactly() { # X Y TEXT
-  local attempt
+  local attempt deadline
   for attempt in 1 2 3; do
     retype "$1" "$2" "$3"
-    "${GUI_PROBE[@]}" "Quorvel Setup" 2>/dev/null | tr -d '\r' | grep -qxF "$(printf 'Edit\t1\t1\t%s' "$3")" &&
-      return
+    # On a busy machine the box may take the last keys a while after the window looked still.
+    deadline=$((SECONDS + 10))
+    while [ $SECONDS -lt $deadline ]; do
+      "${GUI_PROBE[@]}" "Quorvel Setup" 2>/dev/null | tr -d '\r' | grep -qxF "$(printf 'Edit\t1\t1\t%s' "$3")" &&
+        return
+      sleep 0.2
+    done
   done
   gui_fail "the box at $1,$2 never held \"$3\""
 }
