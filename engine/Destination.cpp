@@ -4,6 +4,8 @@
 #include "Compression.h"
 #include "FolderPaths.h"
 #include "KnownFolder.h"
+#include "MadeFolders.h"
+#include "PathForms.h"
 #include "Product.h"
 #include "SetupLogFile.h"
 #include "StagedFiles.h"
@@ -47,37 +49,6 @@ std::vector<std::string> SharedFolders() {
     for (const std::string& folder : GetNativeProgramFilesDirs())
         folders.push_back(folder);
     return folders;
-}
-
-// The text of a call that tells the size it needs, with the NUL, when given no buffer; empty on failure.
-template <typename Call> std::wstring SizedText(Call call) {
-    const DWORD size = call(nullptr, 0);
-    std::wstring text(size, L'\0');
-    const DWORD length = size == 0 ? 0 : call(text.data(), size);
-    text.resize(length < size ? length : 0);
-    return text;
-}
-
-// A path that exists with its short (8.3) names in full; empty when the system cannot tell.
-std::string LongPath(const std::wstring& path) {
-    return Narrow(
-        SizedText([&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(path.c_str(), buffer, size); }));
-}
-
-// Where a path that exists leads through symbolic links, junctions and substituted or mapped drives, as an
-// ordinary path; empty when the system cannot tell.
-std::string FinalPath(const std::wstring& path) {
-    const UniqueFileHandle file(CreateFileW(path.c_str(), 0,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file)
-        return {};
-    const std::wstring final = SizedText([&](wchar_t* buffer, DWORD size) {
-        return GetFinalPathNameByHandleW(file.get(), buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    });
-    if (final.starts_with(L"\\\\?\\UNC\\"))
-        return Narrow(L"\\\\" + final.substr(8));
-    return Narrow(final.starts_with(L"\\\\?\\") ? final.substr(4) : final);
 }
 
 // The folder (ending with "\\") with its deepest part that exists as Resolve gives it, and the rest as it
@@ -154,10 +125,30 @@ void RefuseSystemFolder(const std::string& Folder) {
         refuse(name);
 }
 
+// For all users, a folder that any user could replace or fill beforehand: the folders above it, by its own
+// name and where it really leads, and the folder itself when it exists.
+void RefuseFolderOpenToUsers(const std::string& Folder) {
+    std::vector<std::string> names = {Folder};
+    for (const std::string& name : OtherNames(Folder))
+        names.push_back(name);
+    for (const std::string& name : names)
+        if (const std::string above = UnprotectedFolderAbove(name); !above.empty())
+            throw std::runtime_error(UnprotectedAboveMessage(Folder, above));
+    if (const std::string problem = TakeOverProblem(Folder.substr(0, Folder.size() - 1)); !problem.empty())
+        throw std::runtime_error(problem);
+}
+
 } // namespace
 
 bool HoldsInstallation(const std::string& Folder) {
-    return SetupLogIfAny(Folder).has_value();
+    if (!SetupLogIfAny(Folder))
+        return false;
+    // For all users, only a log that no one but an administrator could have written, where the machine's
+    // entry says the installation is, tells of one.
+    return InstallScope != TInstallScope::AllUsers ||
+           (OnlyAdministratorsChange(Folder) &&
+            SameText(FullFolderPath(GetUninstallEntryLocation(Product::Name, TInstallScope::AllUsers)),
+                     Folder));
 }
 
 std::string FullFolderPath(const std::string& Folder) {
@@ -209,6 +200,8 @@ std::string CheckedDestination(const std::string& Folder) {
                                  std::string(Product::Name) + " into.");
     const std::string folder = CanonicalFolder(Folder);
     RefuseSystemFolder(folder);
+    if (InstallScope == TInstallScope::AllUsers)
+        RefuseFolderOpenToUsers(folder);
     if (const std::optional<std::string> existing = FindExistingInstallation();
         existing && !SameText(*existing, folder))
         throw std::runtime_error(std::string(Product::Name) + " is already installed in " + *existing +

@@ -25,6 +25,10 @@ std::optional<TEarlierInstallation> FindEarlierInstallation() {
             continue;
         // An entry whose folder holds no setup log of ours is no installation that is still there.
         const std::string folder = FullFolderPath(entry->InstallLocation);
+        // An elevated run takes no folder that users may change for an installation of its own.
+        if (scope == TInstallScope::AllUsers && InstallScope == TInstallScope::AllUsers &&
+            !OnlyAdministratorsChange(folder))
+            continue;
         TSetupLog log;
         try {
             log = ReadSetupLog(folder);

@@ -5,10 +5,12 @@
 #include "FileVersion.h"
 #include "InstallAccessories.h"
 #include "KnownFolder.h"
+#include "PathForms.h"
 #include "Product.h"
 #include "Text.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <stdexcept>
 
 bool SetStartPage = false;
@@ -61,6 +63,23 @@ std::string OwnVersion() {
     const std::optional<TVersion> version =
         data ? ResourceVersion(data, SizeofResource(nullptr, found)) : std::nullopt;
     return version ? VersionText(*version) : std::string();
+}
+
+// The path as given and, when it exists, its long form and where it leads.
+std::vector<std::string> PathForms(const std::string& Path) {
+    std::vector<std::string> forms = {Path};
+    for (const auto form : {LongPath, FinalPath})
+        if (std::string other = form(Wide(Path)); !other.empty())
+            forms.push_back(std::move(other));
+    return forms;
+}
+
+// Whether two paths, each in its forms, name the same place.
+bool SamePlace(const std::vector<std::string>& Forms, const std::vector<std::string>& Others) {
+    return std::any_of(Forms.begin(), Forms.end(), [&](const std::string& form) {
+        return std::any_of(Others.begin(), Others.end(),
+                           [&](const std::string& other) { return SameText(form, other); });
+    });
 }
 
 TPageButtons Row(const std::string& BackCaption, const std::string& NextCaption, bool BackEnabled,
@@ -119,17 +138,20 @@ std::string GroupNameProblem(const std::string& Name) {
 std::string StartMenuGroupProblem(const std::string& Name) {
     if (std::string problem = GroupNameProblem(Name); !problem.empty())
         return problem;
-    // The menu's own folders: links in Startup would start the product at every logon.
+    // The menu's own folders: links in Startup would start the product at every logon. A group that
+    // exists is the special folder also under a short name or through a link.
+    const std::string group = GetProgramsFolder(InstallScope) + "\\" + Name;
+    const std::vector<std::string> groupForms = PathForms(group);
     for (const KNOWNFOLDERID* id :
          {&FOLDERID_Startup, &FOLDERID_CommonStartup, &FOLDERID_AdminTools, &FOLDERID_CommonAdminTools}) {
         const std::string special = KnownFolderPath(*id);
         const std::size_t name = special.find_last_of('\\');
-        if (name != std::string::npos && SameText(special.substr(name + 1), Name))
+        if (name != std::string::npos &&
+            (SameText(special.substr(name + 1), Name) || SamePlace(groupForms, PathForms(special))))
             return "The Start Menu folder \"" + Name +
                    "\" cannot be used: it is a special folder of the Start Menu. Please choose another name.";
     }
-    const std::string longest =
-        GetProgramsFolder(InstallScope) + "\\" + Name + "\\Uninstall " + ProductName + ".lnk";
+    const std::string longest = group + "\\Uninstall " + ProductName + ".lnk";
     if (const std::size_t length = SystemLength(longest); length >= MAX_PATH)
         return "The Start Menu folder \"" + Name + "\" is too long: the shortcut \"" + longest +
                "\" would have " + std::to_string(length) + " characters, more than " +

@@ -58,7 +58,8 @@ extern const char* const MusicPageAddress;
 std::string GroupNameProblem(const std::string& Name);
 
 // The same, and also a special folder of the Programs menu (Startup would start the product at every
-// logon) or a name so long that a link's path in the group would not fit.
+// logon), by its name or, for a group that exists, by its long form and where it leads, or a name so
+// long that a link's path in the group would not fit.
 std::string StartMenuGroupProblem(const std::string& Name);
 
 // The folder's full path as Windows resolves it (".", "..", doubled separators and "/"), the drive letter

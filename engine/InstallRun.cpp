@@ -8,6 +8,7 @@
 #include "FolderPaths.h"
 #include "InstallAccessories.h"
 #include "InterruptedRun.h"
+#include "MadeFolders.h"
 #include "NativeFiles.h"
 #include "Product.h"
 #include "RunSteps.h"
@@ -95,51 +96,6 @@ unsigned long long FolderBytes(const std::wstring& folder) {
 unsigned long FolderSizeKiB(const std::string& folder) {
     return static_cast<unsigned long>((FolderBytes(Wide(folder)) + 1023) / 1024);
 }
-
-// The folders the run makes before its files: each with its missing parents. When one cannot be made,
-// those made so far are removed again and the first failure is reported with what to do about it.
-class TMadeFolders {
-  public:
-    TMadeFolders() = default;
-    TMadeFolders(const TMadeFolders&) = delete;
-    TMadeFolders& operator=(const TMadeFolders&) = delete;
-    ~TMadeFolders() {
-        if (!kept_)
-            for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder)
-                RemoveDirectoryW(Wide(*folder).c_str());
-    }
-
-    // The folder ends with a backslash.
-    void Make(const std::string& folder) {
-        // The drive, or the server and share of a UNC path, exist or not; only the folders below are made.
-        const std::size_t root = RootLength(folder);
-        DWORD error = ERROR_SUCCESS;
-        for (std::size_t end = folder.find('\\', root == std::string::npos ? 1 : root);
-             end != std::string::npos && error == ERROR_SUCCESS; end = folder.find('\\', end + 1)) {
-            const std::string part = folder.substr(0, end);
-            if (CreateDirectoryW(Wide(part).c_str(), nullptr))
-                made_.push_back(part);
-            else if (GetLastError() != ERROR_ALREADY_EXISTS)
-                error = GetLastError();
-        }
-        const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return;
-        if (error == ERROR_SUCCESS)
-            error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
-        throw std::runtime_error(
-            "Cannot create the folder \"" + folder + "\": " + SystemMessage(error) + ". " +
-            (error == ERROR_ACCESS_DENIED ? "Start setup as an administrator, or choose a folder of your own."
-                                          : "Please choose another folder."));
-    }
-
-    // The run goes on: the folders stay.
-    void Keep() { kept_ = true; }
-
-  private:
-    std::vector<std::string> made_;
-    bool kept_ = false;
-};
 
 // The day as the list of installed programs shows it: YYYYMMDD.
 std::string Today() {
@@ -254,6 +210,19 @@ void StageBytes(TStagedFiles& files, const std::string& path, const std::string&
     files.Close();
 }
 
+// Where the levels of the settings folder begin that are the product's own: its maker's and its own
+// folders, or on another drive than the system's every level, which setup makes there for it.
+std::size_t OwnSettingsLevels() {
+    const std::string own = std::string("\\") + Product::Maker + "\\" + Product::Name + "\\";
+    const std::string usual = WithSeparator(DefaultSettingsPlace().Folder);
+    if (HasDrive(usual) && HasDrive(SettingsFolder) &&
+        !SameText(usual.substr(0, 1), SettingsFolder.substr(0, 1)))
+        return RootLength(SettingsFolder);
+    if (EndsWithText(SettingsFolder, own))
+        return SettingsFolder.size() - own.size() + 1;
+    return SettingsFolder.size() - 1;
+}
+
 } // namespace
 
 void RunInstallation() {
@@ -268,17 +237,11 @@ void RunInstallation() {
     const std::string setupArchive = SourceFolder + "Setup.dat";
     const std::string uninstallerArchive = SourceFolder + "Uninstaller.dat";
     // Declared in this order, undone in the reverse one: the run's other changes, its files, its folders.
-    TMadeFolders folders;
-    folders.Make(ProgramFolder);
-    folders.Make(SettingsFolder);
+    TMadeFolders folders(InstallScope);
+    folders.Make(ProgramFolder, ProgramFolder.size() - 1, true);
+    folders.Make(SettingsFolder, OwnSettingsLevels(), false);
     // A run cut short in the program folder before is undone first, by its journal.
     RecoverInterruptedRun(ProgramFolder, InstallScope);
-    // Protected before anything is written, so that nothing the run makes is ever open to other users.
-    TUndo access;
-    if (InstallScope == TInstallScope::AllUsers) {
-        access.Add(SaveFolderAccess(ProgramFolder));
-        ProtectFolderForAllUsers(ProgramFolder);
-    }
     // Only an earlier installation of the product's own list names files of the product.
     std::vector<std::string> earlierNames;
     if (HoldsInstallation(ProgramFolder) && FileExists(ProgramFolder + FileListName))
@@ -358,7 +321,6 @@ void RunInstallation() {
 
     files.Keep();
     undo.Keep();
-    access.Keep();
     folders.Keep();
     if (OnInstalled)
         OnInstalled();

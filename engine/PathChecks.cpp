@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cctype>
 
+std::string LinkRefusal(const std::string& Folder, const std::string& Link) {
+    return "Refused folder \"" + Link + "\": it is a link to another place, not a real folder inside \"" +
+           Folder + "\". Remove the link, then try again.";
+}
+
 void RefuseLink(const std::string& Folder, const std::string& Link) {
-    throw EArchiveError("Refused folder \"" + Link +
-                        "\": it is a link to another place, not a real folder inside \"" + Folder +
-                        "\". Remove the link, then try again.");
+    throw EArchiveError(LinkRefusal(Folder, Link));
 }
 
 void CheckNoLinks(const std::string& Folder, const std::string& Name) {

@@ -5,8 +5,10 @@
 // Checks of paths on the disk that the installation run, the extraction and the uninstaller share, beside
 // the name rules of ArchiveNames.h. Folder always ends with the path delimiter.
 
-// Refuses (EArchiveError) the folder Link below Folder: a link to another place where a real folder is
-// expected.
+// Why the folder Link below Folder is refused: a link to another place where a real folder is expected.
+std::string LinkRefusal(const std::string& Folder, const std::string& Link);
+
+// Refuses (EArchiveError) the folder Link below Folder with that reason.
 [[noreturn]] void RefuseLink(const std::string& Folder, const std::string& Link);
 
 // Refuses, before anything is written, an entry name Name whose folders below Folder pass through a

@@ -9,8 +9,9 @@ inline constexpr char HomePage[] = "www.braxhollow.example";
 // The entry among the installed programs links to these.
 inline constexpr char AboutAddress[] = "https://www.braxhollow.example/quorvel";
 inline constexpr char HelpAddress[] = "https://www.braxhollow.example/quorvel/help";
-inline constexpr char MusicPageAddress[] = "http://video.braxhollow.example/quorvel-celebration";
-// The named object that setup and the uninstaller hold while they run (OneRun.h), in the namespace that
-// every session shares.
-inline constexpr char OneRunLock[] = "Global\\Braxhollow.Quorvel.Setup";
+inline constexpr char MusicPageAddress[] = "https://video.braxhollow.example/quorvel-celebration";
+// The name of the lock that setup and the uninstaller hold while they run (OneRun.h): with a suffix for
+// whose runs it keeps apart, of its private namespaces, or, where the system has none, of its objects in
+// the namespace every session shares.
+inline constexpr char OneRunLock[] = "Braxhollow.Quorvel.Setup";
 } // namespace Product

@@ -12,7 +12,9 @@ class TRunLog {
     // No log: every line is dropped.
     TRunLog() = default;
     // A new file at Path (one that is there is replaced), or, with Append, the end of one that exists.
-    // Raises a message naming the file when it cannot be written.
+    // Raises a message naming the file and the reason when it cannot be written, or, before any of it
+    // changes, when it is a link, a device or pipe, or a file with more than one name, and, for an
+    // elevated run, when users who are not administrators may change its folder.
     TRunLog(const std::string& Path, bool Append);
 
     // A log of its own in the user's temporary folder, under a name nobody has taken ("Prefix YYYYMMDD

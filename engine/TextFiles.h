@@ -1,18 +1,11 @@
 #pragma once
 
-#include "UniqueHandle.h"
+#include "KernelHandle.h"
 
 #include <windows.h>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct FileTraits {
-    using Handle = HANDLE;
-    static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(HANDLE file) noexcept { CloseHandle(file); }
-};
-using UniqueFileHandle = UniqueHandle<FileTraits>;
 
 // Raises the runtime's text-file message for a system error: "File not found", "Invalid filename", ...
 [[noreturn]] void RaiseFileError(DWORD error);

@@ -5,10 +5,9 @@
 
 #include <windows.h>
 #include <aclapi.h>
-#include <memory>
 #include <optional>
 #include <sddl.h>
-#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -22,15 +21,36 @@ const ACCESS_MASK ChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE
                                  FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
                                  GENERIC_ALL;
 
+// The rights on a folder that let one delete or rename what it holds, directly or by granting oneself.
+const ACCESS_MASK RemoveChildRights = FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
+
+// The account this process runs as.
+std::optional<std::vector<BYTE>> OwnUser() {
+    UniqueKernelHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()))
+        return std::nullopt;
+    std::vector<BYTE> user(sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE);
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenUser, user.data(), static_cast<DWORD>(user.size()), &size))
+        return std::nullopt;
+    return user;
+}
+
+// The system, the administrators, TrustedInstaller, and the account of this run when it is an
+// administrator's in force: what that account owns, no standard user can change.
 bool IsAdministrativeSid(PSID sid) {
     for (const WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinBuiltinAdministratorsSid})
         if (IsWellKnownSid(sid, type))
             return true;
-    // The system's own TrustedInstaller service.
     UniqueLocalMemory trustedInstaller;
-    return ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
-                                  trustedInstaller.put()) &&
-           EqualSid(sid, trustedInstaller.get());
+    if (ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+                               trustedInstaller.put()) &&
+        EqualSid(sid, trustedInstaller.get()))
+        return true;
+    if (!IsAdministrator())
+        return false;
+    const std::optional<std::vector<BYTE>> user = OwnUser();
+    return user && EqualSid(sid, reinterpret_cast<const TOKEN_USER*>(user->data())->User.Sid);
 }
 
 // A folder's owner and access list, which point into its security descriptor.
@@ -40,64 +60,22 @@ struct TFolderAccess {
     PACL List = nullptr;
 };
 
+// Read from the folder itself: of a link, the link's own, which decides who may remove it.
 std::optional<TFolderAccess> ReadFolderAccess(const std::string& folder) {
+    const UniqueFileHandle handle(CreateFileW(
+        Wide(folder).c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     TFolderAccess access;
-    if (GetNamedSecurityInfoW(Wide(folder).c_str(), SE_FILE_OBJECT,
-                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &access.Owner, nullptr,
-                              &access.List, nullptr, access.Descriptor.put()) != ERROR_SUCCESS)
+    if (!handle || GetSecurityInfo(handle.get(), SE_FILE_OBJECT,
+                                   OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &access.Owner,
+                                   nullptr, &access.List, nullptr, access.Descriptor.put()) != ERROR_SUCCESS)
         return std::nullopt;
     return access;
 }
 
-[[noreturn]] void FailToProtect(const std::string& folder, DWORD error) {
-    throw std::runtime_error(
-        "Setup cannot keep users who are not administrators from changing the folder \"" + folder +
-        "\": " + SystemMessage(error) +
-        ". Please choose a folder on a drive that keeps access lists (NTFS), such as one "
-        "inside Program Files.");
-}
-
-} // namespace
-
-void ProtectFolderForAllUsers(const std::string& Folder) {
-    UniqueLocalMemory descriptor;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(ProtectedAccess, SDDL_REVISION_1,
-                                                              descriptor.put(), nullptr))
-        FailToProtect(Folder, GetLastError());
-    PSID owner = nullptr;
-    PACL list = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted);
-    GetSecurityDescriptorDacl(descriptor.get(), &present, &list, &defaulted);
-    std::wstring path = Wide(Folder);
-    if (const DWORD error = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
-                                                  OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                                      PROTECTED_DACL_SECURITY_INFORMATION,
-                                                  owner, nullptr, list, nullptr))
-        FailToProtect(Folder, error);
-}
-
-std::function<void()> SaveFolderAccess(const std::string& Folder) {
-    std::optional<TFolderAccess> access = ReadFolderAccess(Folder);
-    if (!access)
-        return [] {};
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(access->Descriptor.get(), &control, &revision);
-    auto saved = std::make_shared<TFolderAccess>(std::move(*access));
-    return [Folder, saved, control] {
-        std::wstring path = Wide(Folder);
-        // The entries it inherited are made again from the folder above.
-        SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
-                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                  (control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                               : UNPROTECTED_DACL_SECURITY_INFORMATION),
-                              saved->Owner, nullptr, saved->List, nullptr);
-    };
-}
-
-bool OnlyAdministratorsChange(const std::string& Folder) {
-    const std::optional<TFolderAccess> access = ReadFolderAccess(Folder);
+// Whether only administrative accounts own the folder and hold any of Rights on it.
+bool OnlyAdministratorsHold(const std::string& folder, ACCESS_MASK rights) {
+    const std::optional<TFolderAccess> access = ReadFolderAccess(folder);
     // The owner may always change the access list; no list at all lets everyone do everything.
     if (!access || !access->Owner || !IsAdministrativeSid(access->Owner) || !access->List)
         return false;
@@ -113,8 +91,27 @@ bool OnlyAdministratorsChange(const std::string& Folder) {
         if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
             return false;
         const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-        if ((allowed->Mask & ChangeRights) && !IsAdministrativeSid(const_cast<DWORD*>(&allowed->SidStart)))
+        if ((allowed->Mask & rights) && !IsAdministrativeSid(const_cast<DWORD*>(&allowed->SidStart)))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool CreateFolderForAllUsers(const std::string& Folder) {
+    UniqueLocalMemory descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(ProtectedAccess, SDDL_REVISION_1,
+                                                              descriptor.put(), nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    return CreateDirectoryW(Wide(Folder).c_str(), &attributes);
+}
+
+bool OnlyAdministratorsChange(const std::string& Folder) {
+    return OnlyAdministratorsHold(Folder, ChangeRights);
+}
+
+bool OnlyAdministratorsRemoveFrom(const std::string& Folder) {
+    return OnlyAdministratorsHold(Folder, RemoveChildRights);
 }

@@ -97,18 +97,20 @@ std::function<void()> SaveFileAssociation(const std::string& Extension, TInstall
 std::function<void()> SaveBrowserStartPage();
 std::function<void()> SaveUninstallEntry(const std::string& KeyName, TInstallScope Scope);
 
-// The program folder of an installation for all users: its owner the administrators, only the system and
-// administrators may change it and what it holds, users may read and run; nothing inherited from the
-// folder above, where every user may be allowed to write. Raises a message when the drive keeps no
-// access lists or the folder's cannot be set.
-void ProtectFolderForAllUsers(const std::string& Folder);
+// Makes a folder for an installation for all users, protected from its creation on: its owner the
+// administrators, only the system and administrators may change it and what it holds, users may read and
+// run; nothing inherited from the folder above, where every user may be allowed to write. As
+// CreateDirectoryW: false with the system's error. A drive that keeps no access lists ignores the list.
+bool CreateFolderForAllUsers(const std::string& Folder);
 
-// The folder's owner and access list as they are now: calling the result puts them back.
-std::function<void()> SaveFolderAccess(const std::string& Folder);
-
-// Whether only the system, the administrators and TrustedInstaller may change the folder: its owner is
-// one of them and no other is allowed any right to change it or what it holds.
+// Whether only administrative accounts may change the folder: its owner, and everyone allowed any right
+// to change it or what it holds, is the system, the administrators, TrustedInstaller, or the account of
+// this run when it runs as an administrator in force.
 bool OnlyAdministratorsChange(const std::string& Folder);
+
+// The same for the rights that let one delete or rename what the folder holds (a drive's root lets
+// every user add folders, but no one remove those of others).
+bool OnlyAdministratorsRemoveFrom(const std::string& Folder);
 
 // A program that runs, by its process and its program file.
 struct TRunningProgram {
@@ -131,6 +133,9 @@ std::vector<TRunningProgram> ClosePrograms(const std::vector<TRunningProgram>& P
 void StartProgram(const std::string& Image, const std::string& Folder);
 
 // Opens a file, program or web address through the shell; a target that cannot be opened is ignored.
+// An elevated run of an administrator whose desktop runs unelevated asks that desktop's Explorer, so that
+// what opens has the rights of the person at the desktop; without an Explorer it opens only a web
+// address, with the rights of a standard user, and never anything with its own.
 void ShellOpen(const std::string& Target);
 
 // The product's entry among the installed programs ("Apps & features"), under

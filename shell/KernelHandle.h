@@ -7,6 +7,14 @@
 // A kernel object's handle (process, thread, token, mutex) that CloseHandle closes; null when none.
 using UniqueKernelHandle = UniqueHandle<NullHandleTraits<HANDLE, CloseHandle>>;
 
+// A file or folder opened by CreateFileW, whose "no handle" value is INVALID_HANDLE_VALUE.
+struct FileTraits {
+    using Handle = HANDLE;
+    static HANDLE invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE file) noexcept { CloseHandle(file); }
+};
+using UniqueFileHandle = UniqueHandle<FileTraits>;
+
 // Memory the system allocated for the caller (security descriptors, argument lists), freed by LocalFree.
 using UniqueLocalMemory = UniqueHandle<NullHandleTraits<void*, LocalFree>>;
 

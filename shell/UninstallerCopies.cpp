@@ -1,5 +1,6 @@
 #include "UninstallerCopies.h"
 
+#include "FinalPath.h"
 #include "KernelHandle.h"
 #include "Registry.h"
 #include "Text.h"
@@ -27,20 +28,6 @@ UniqueKernelHandle Open(const std::string& path, DWORD access, DWORD sharing, DW
     const std::wstring name = Wide(path);
     const HANDLE file = CreateFileW(name.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr);
     return UniqueKernelHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
-}
-
-// Where the handle's file or folder really is, as an ordinary path; empty when the system cannot tell.
-std::string FinalPath(HANDLE handle) {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD length = 0;
-    // Too short a buffer gives the size it needs.
-    while ((length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) >= path.size())
-        path.resize(length);
-    path.resize(length);
-    if (path.starts_with(L"\\\\?\\UNC\\"))
-        return Narrow(L"\\\\" + path.substr(8));
-    return Narrow(path.starts_with(L"\\\\?\\") ? path.substr(4) : path);
 }
 
 // A file (directory 0) or a folder (FILE_ATTRIBUTE_DIRECTORY) of its own, not a link or any other reparse
@@ -160,12 +147,12 @@ bool RemoveLeftCopy(const std::string& folder, const std::string& temporary) {
     if (!held)
         return NotFound(GetLastError());
     // A link opened as what it leads to, as Wine opens one made from Linux, is somewhere else.
-    if (!IsPlain(held.get(), FILE_ATTRIBUTE_DIRECTORY) || !SameText(FinalPath(held.get()), folder))
+    if (!IsPlain(held.get(), FILE_ATTRIBUTE_DIRECTORY) || !SameText(FinalPathOf(held.get()), folder))
         return true;
     const std::string copy = folder + "\\" + UninstallerCopyName;
     if (const UniqueKernelHandle file = Open(copy, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                              FILE_SHARE_READ, FILE_FLAG_OPEN_REPARSE_POINT);
-        file && IsPlain(file.get(), 0) && SameText(FinalPath(file.get()), copy))
+        file && IsPlain(file.get(), 0) && SameText(FinalPathOf(file.get()), copy))
         DeleteThrough(file.get());
     // It goes once its last handle is closed; one that holds anything else stays.
     DeleteThrough(held.get());
@@ -195,7 +182,7 @@ std::string UninstallerCopiesFolder(TInstallScope Scope) {
     const UniqueKernelHandle held =
         Open(folder, FILE_READ_ATTRIBUTES | SYNCHRONIZE,
              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_FLAG_BACKUP_SEMANTICS);
-    const std::string final = held ? FinalPath(held.get()) : std::string();
+    const std::string final = held ? FinalPathOf(held.get()) : std::string();
     if (final.empty())
         throw std::runtime_error("Cannot open the temporary folder \"" + folder +
                                  "\": " + SystemMessage(GetLastError()) + ".");

@@ -157,13 +157,13 @@ int Run(const TSetupCommand& command, TRunLog& log) {
         return ExitCode::NeedsElevation;
     }
     // Held until the run ends, its error message included.
-    const UniqueKernelHandle oneRun = ClaimOneRun();
+    const TOneRunClaim oneRun = ClaimOneRun();
     if (!oneRun) {
-        log.Write("Error: " + AnotherRunMessage());
+        log.Write("Error: " + oneRun.Refusal());
         if (command.Windows == TSetupWindows::Wizard && ShowFirstSetup())
             return ExitCode::AnotherRun;
         if (!command.SuppressMessageBoxes)
-            ShowMessage(AnotherRunMessage(), MB_OK | MB_ICONWARNING);
+            ShowMessage(oneRun.Refusal(), MB_OK | MB_ICONWARNING);
         return ExitCode::AnotherRun;
     }
     // With the claim held, no uninstaller's copy runs: one that a killed uninstall left may go.

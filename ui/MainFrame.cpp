@@ -129,7 +129,8 @@ void TFrameMain::InstallClick() {
 }
 
 void TFrameMain::HomePageClick() {
-    ShellOpen(HomePage);
+    // A host name alone would be looked for as a file in the current folder.
+    ShellOpen("https://" + HomePage);
 }
 
 void TFrameMain::ExitInstallClick() {

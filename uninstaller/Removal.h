@@ -26,12 +26,14 @@ struct TRemovalResult {
 // they are still the installation's own, the entry among the installed programs, and the folders that are
 // then empty. So an uninstallation that stops half-way can always be run again. Never deletes a folder
 // that holds anything, a path outside the program folder, or the browser's start page (its old value is
-// unknown). With DeferUninstaller the uninstaller and the program folder stay, for
-// RemoveUninstallerAndFolder once the program running from there has ended.
+// unknown); deletes through handles only (HandleRemoval.h), so that a link found on the way is left as it
+// is, with what lies behind it, and named among what stays. With DeferUninstaller the uninstaller and the
+// program folder stay, for RemoveUninstallerAndFolder once the program running from there has ended.
 TRemovalResult RemoveInstallation(const TSetupLog& Log, const std::vector<std::string>& Files,
                                   const std::string& UninstallerPath, TInstallScope Scope,
                                   bool DeferUninstaller = false);
 
-// The uninstaller and the program folder with the empty folders setup made for it; what stays, with why.
+// The list of files when a removal cut short left it, the uninstaller, and the program folder with the
+// empty folders setup made for it; what stays, with why.
 std::vector<std::string> RemoveUninstallerAndFolder(const TSetupLog& Log, const std::string& UninstallerPath,
                                                     TInstallScope Scope);

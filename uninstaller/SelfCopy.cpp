@@ -1,6 +1,7 @@
 #include "SelfCopy.h"
 
 #include "ExitCodes.h"
+#include "HandleRemoval.h"
 #include "InstallAccessories.h"
 #include "KernelHandle.h"
 #include "Text.h"
@@ -83,8 +84,9 @@ UniqueFileHandle HoldFolder(const std::string& folder) {
 void RemoveCopy(TTemporaryCopy& copy) {
     copy.Held.reset();
     copy.HeldFolder.reset();
-    DeleteFileW(Wide(copy.Program).c_str());
-    RemoveDirectoryW(Wide(copy.Folder).c_str());
+    THandleRemoval temporary(copy.Folder.substr(0, copy.Folder.find_last_of('\\')));
+    temporary.RemoveFile(copy.Program);
+    temporary.RemoveEmptyFolder(copy.Folder);
 }
 
 } // namespace
@@ -135,15 +137,15 @@ namespace {
 
 // The copy's command line names the handles it inherits and the program folder; a copy whose original
 // waits also gets the pipe for its result and the log.
-void StartCopy(const std::string& programFolder, HANDLE oneRunClaim, const std::string& quietArguments) {
+void StartCopy(const std::string& programFolder, const TOneRunClaim& oneRunClaim,
+               const std::string& quietArguments) {
     const UniqueKernelHandle original = Inheritable(GetCurrentProcess());
-    const UniqueKernelHandle oneRun = Inheritable(oneRunClaim);
+    const TOneRunClaim oneRun = oneRunClaim.Inheritable();
     // Elevated, the copy runs with an administrator's rights: nothing without them may change it.
     TTemporaryCopy copy = MakeTemporaryCopy(IsAdministrator());
     std::wstring commandLine =
-        Wide(Quoted(copy.Program) + " /finish " + HandleArgument(original.get()) + " " +
-             HandleArgument(oneRun.get()) + " " + HandleArgument(copy.HeldFolder.get()) + " " +
-             Quoted(programFolder) + quietArguments);
+        Wide(Quoted(copy.Program) + " /finish " + HandleArgument(original.get()) + " " + oneRun.Argument() +
+             " " + HandleArgument(copy.HeldFolder.get()) + " " + Quoted(programFolder) + quietArguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -160,11 +162,12 @@ void StartCopy(const std::string& programFolder, HANDLE oneRunClaim, const std::
 
 } // namespace
 
-void StartCopyInTemporaryFolder(const std::string& ProgramFolder, HANDLE OneRun) {
+void StartCopyInTemporaryFolder(const std::string& ProgramFolder, const TOneRunClaim& OneRun) {
     StartCopy(ProgramFolder, OneRun, {});
 }
 
-int RemoveThroughCopyAndWait(const std::string& ProgramFolder, HANDLE OneRun, const std::string& LogPath) {
+int RemoveThroughCopyAndWait(const std::string& ProgramFolder, const TOneRunClaim& OneRun,
+                             const std::string& LogPath) {
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
@@ -200,7 +203,7 @@ bool ParseCopyArguments(TCopyArguments& Arguments) {
     const bool copy = count >= 6 && lstrcmpW(arguments[1], FinishSwitch) == 0;
     if (copy) {
         Arguments.Original.reset(ArgumentHandle(arguments[2]));
-        Arguments.OneRun.reset(ArgumentHandle(arguments[3]));
+        Arguments.OneRun = TOneRunClaim::Inherited(arguments[3]);
         Arguments.HeldFolder.reset(ArgumentHandle(arguments[4]));
         Arguments.ProgramFolder = Narrow(arguments[5]);
         if (count == 9 && lstrcmpW(arguments[6], WaitSwitch) == 0) {

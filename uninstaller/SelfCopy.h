@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KernelHandle.h"
+#include "OneRun.h"
 #include "TextFiles.h"
 
 #include <windows.h>
@@ -28,18 +29,19 @@ TTemporaryCopy MakeTemporaryCopy(bool Elevated);
 // Makes the copy (elevated when this program runs as an administrator) and starts it; it waits for this
 // process to end. The copy inherits the claim OneRun (OneRun.h) and the hold on its folder, and the
 // program is held until it has started. Raises a message for the user when it cannot.
-void StartCopyInTemporaryFolder(const std::string& ProgramFolder, HANDLE OneRun);
+void StartCopyInTemporaryFolder(const std::string& ProgramFolder, const TOneRunClaim& OneRun);
 
 // For a run without a person: hands over as StartCopyInTemporaryFolder does, the copy appending to the
 // log at LogPath (none when empty), and waits until the copy has removed the installation. Returns the
 // copy's exit code, or Failed when it ended without one.
-int RemoveThroughCopyAndWait(const std::string& ProgramFolder, HANDLE OneRun, const std::string& LogPath);
+int RemoveThroughCopyAndWait(const std::string& ProgramFolder, const TOneRunClaim& OneRun,
+                             const std::string& LogPath);
 
 struct TCopyArguments {
     UniqueKernelHandle Original;
     // Inherited from the original: the claim, held until the copy ends, and the hold on its folder,
     // until it arranges its removal.
-    UniqueKernelHandle OneRun;
+    TOneRunClaim OneRun;
     UniqueFileHandle HeldFolder;
     std::string ProgramFolder;
     // Set when the original waits for the result (RemoveThroughCopyAndWait): the write end of its pipe.

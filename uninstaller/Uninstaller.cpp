@@ -80,11 +80,11 @@ bool HoldsWhatRemovalLeft(const std::string& folder) {
 }
 
 int Start(const TUninstallCommand& command, TRunLog& log) {
-    const UniqueKernelHandle oneRun = ClaimOneRun();
+    const TOneRunClaim oneRun = ClaimOneRun();
     if (!oneRun) {
-        log.Write("Error: " + AnotherRunMessage());
+        log.Write("Error: " + oneRun.Refusal());
         if (!command.SuppressMessageBoxes)
-            Show(AnotherRunMessage(), MB_ICONWARNING);
+            Show(oneRun.Refusal(), MB_ICONWARNING);
         return ExitCode::AnotherRun;
     }
     RemoveLeftUninstallerCopies();
@@ -103,7 +103,7 @@ int Start(const TUninstallCommand& command, TRunLog& log) {
         ReadFileList(folder);
     }
     if (command.Quiet)
-        return RemoveThroughCopyAndWait(folder, oneRun.get(), log.Path());
+        return RemoveThroughCopyAndWait(folder, oneRun, log.Path());
     const std::string question = "Do you want to remove " + std::string(Product::Name) +
                                  " from your computer?\n\nFiles that you added to its folder are kept.";
     log.Write("Question: " + question);
@@ -111,7 +111,7 @@ int Start(const TUninstallCommand& command, TRunLog& log) {
         log.Write(command.SuppressMessageBoxes ? "Answer: No (the safe answer)" : "Answer: No");
         return ExitCode::Cancelled;
     }
-    StartCopyInTemporaryFolder(folder, oneRun.get());
+    StartCopyInTemporaryFolder(folder, oneRun);
     return ExitCode::Done;
 }
 
@@ -133,10 +133,8 @@ TInstalled FollowInterruptedRun(const std::string& folder, const std::string& un
         log.Write("The run of setup that was cut short in " + folder + " was undone");
     if (journal && !FileExists(folder + "setup.log"))
         return {before, {}, scope};
-    if (HoldsWhatRemovalLeft(folder)) {
-        DeleteFileW(Wide(folder + FileListName).c_str());
+    if (HoldsWhatRemovalLeft(folder))
         return {std::nullopt, {}, scope};
-    }
     TSetupLog setupLog = ReadSetupLog(folder);
     return {setupLog, ReadFileList(folder), InstalledScope(setupLog)};
 }

@@ -172,7 +172,7 @@ logged "Quorvel is already installed in $windows"
 setup=$!
 gui_window "Quorvel Setup" 514 327
 setup_as another-run 1618 /VERYSILENT /SUPPRESSMSGBOXES
-logged "Another setup or uninstall of Quorvel is running"
+logged "Another setup or uninstall of Quorvel is running. Wait until it ends, then try again. It is \"$(winpath "$work/dist/setup.exe")\", process "
 gui_click 448 312 exit # Exit setup
 end 1602
 unchanged "$installed" "a refused run changed the installation"

@@ -15,6 +15,11 @@ source "$(dirname "$0")/wizard_steps.sh" "$@"
 program="$prefix/drive_c/Program Files/Braxhollow/Quorvel"
 windows='C:\Program Files\Braxhollow\Quorvel\'
 another_run='Another setup or uninstall of Quorvel is running\. Wait until it ends, then try again\.'
+# The same, naming the program that holds the claim (PATTERN: the end of its path), its process and its
+# user.
+held_by() { # PATTERN
+  printf '%s It is "[^"]*\\\\%s", process [0-9]+, run by %s\\.' "$another_run" "$1" "$user"
+}
 
 # Keys only, without the music: the focus is always on a control that takes it ("Next >" after
 # INSTALL!, "I accept" on the license page, "Finish" at the end).
@@ -51,7 +56,7 @@ installed=$(prefix_digests)
 installed_entry=$(query "$uninstall_key")
 "$run" "$(link_field "$(lnkinfo "$group/Uninstall Quorvel.lnk")" "Local path")" &
 refused=$!
-gui_wait_for "Uninstall Quorvel" "^Static"$'\t1\t1\t'"$another_run\$"
+gui_wait_for "Uninstall Quorvel" "^Static"$'\t1\t1\t'"$(held_by 'setup\.exe')\$"
 answer_uninstaller "$another_run" Return
 status=0
 wait "$refused" || status=$?
@@ -80,7 +85,7 @@ end 1602
 uninstall_to_report
 (cd "$work" && exec "$run" "$(winpath "$work/refusals/dist/setup.exe")") &
 second=$!
-gui_wait_for "Quorvel Setup" "^Static"$'\t1\t1\t'"$another_run\$"
+gui_wait_for "Quorvel Setup" "^Static"$'\t1\t1\t'"$(held_by 'Quorvel-Uninstall-[0-9a-f]+\\Uninstaller\.exe')\$"
 answer_setup_box "$another_run"
 status=0
 wait "$second" || status=$?

@@ -31,9 +31,11 @@ bytes 70000 2 >"$work/stage/Uninstaller.exe"
   Quorvel.exe readme.txt empty.dat
 "$run" "$payload" create "$(winpath "$work/source/Uninstaller.dat")" -C "$(winpath "$work/stage")" Uninstaller.exe
 
-# The browser is a recorder: nothing real is opened.
-"$run" --again-if-not-started reg.exe add 'HKCR\http\shell\open\command' /ve /f \
-  /d "\"$(winpath "$recorder")\" \"$(winpath "$work/opened.txt")\" \"%1\"" >/dev/null
+# The browser is a recorder: nothing real is opened. It also records who opened the page.
+browser="\"$(winpath "$recorder")\" \"$(winpath "$work/opened.txt")\" \"%1\" \"$(winpath "$work/openers.txt")\""
+for scheme in http https; do
+  "$run" --again-if-not-started reg.exe add "HKCR\\$scheme\\shell\\open\\command" /ve /f /d "$browser" >/dev/null
+done
 
 query() { "$run" --again-if-not-started reg.exe query "$@" | tr -d '\r'; }
 
@@ -97,8 +99,15 @@ query 'HKCU\Software\Microsoft\Internet Explorer\Main' /v 'Start Page' |
   grep -q 'REG_SZ *www.braxhollow.example$' || fail "no start page"
 
 for _ in $(seq 100); do [ -s "$work/opened.txt" ] && break; sleep 0.2; done
-[ "$(tr -d '\r' <"$work/opened.txt")" = "http://video.braxhollow.example/quorvel-celebration" ] ||
+[ "$(tr -d '\r' <"$work/opened.txt")" = "https://video.braxhollow.example/quorvel-celebration" ] ||
   fail "the browser was asked for: $(cat "$work/opened.txt" 2>/dev/null)"
+# Wine's every program is an elevated administrator: the page is opened by the desktop's Explorer or
+# with a standard user's rights, never by the run with its own.
+opener=$(tr -d '\r' <"$work/openers.txt")
+case $opener in
+explorer.exe\ * | *\ user) ;;
+*) fail "the page was opened by: $opener" ;;
+esac
 echo "headless installation: every check passed"
 
 # Every file below the program and settings folders, the program group and the public desktop with its

@@ -11,7 +11,9 @@
 # - a journal planted in the standard user's installation, through a link: followed for nothing outside;
 # - the product's file immutable (chattr +i), which Wine deletes with success while Linux keeps it: it
 #   counts as staying, with the same outcome;
-# - application data redirected to a server: the settings go to the shared application data.
+# - the settings folder's parent replaced by a link before the uninstallation: nothing behind it removed;
+# - application data redirected to a server: the settings go to the shared application data;
+# - no delete left for the system's next start after the uninstallations.
 # Each run starts setup.exe from another folder than its own.
 #   user_rights.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE RUN_AS_STANDARD_USER_EXE
 #                  HEADLESS_INSTALL_EXE
@@ -131,6 +133,31 @@ uninstall
 ! has_key "$machine_key" || fail "the second run left the entry"
 echo "immutable product: every check passed"
 
+# The settings folder's parent, which users may make in the shared application data, replaced by a link
+# (a junction on Windows) to a folder of someone else's that holds a Quorvel folder: the uninstaller
+# removes nothing behind the link, names it, and removes everything else.
+before_files=$(prefix_files)
+(cd "$dist" && "$run" "$headless" --no-music >/dev/null)
+shared="$prefix/drive_c/users/All Users/Application Data"
+[ -d "$shared/Braxhollow/Quorvel" ] || fail "no settings folder in $shared"
+mkdir -p "$work/theirs/Quorvel"
+printf 'theirs' >"$work/theirs/kept.txt"
+rmdir "$shared/Braxhollow/Quorvel" "$shared/Braxhollow"
+ln -s "$work/theirs" "$shared/Braxhollow"
+uninstall 'except for these items'
+grep -qxF 'C:\users\All Users\Application Data\Braxhollow: it is a link to another place; it was left as it is' \
+  <<<"$report" || fail "the report does not name the link: $report"
+[ -d "$work/theirs/Quorvel" ] && [ "$(cat "$work/theirs/kept.txt")" = theirs ] ||
+  fail "the uninstaller removed through the link"
+[ ! -e "$program" ] && [ ! -e "$group" ] && [ ! -e "$link_desktop/Quorvel.lnk" ] ||
+  fail "the uninstaller left the program, its group or the desktop link"
+! has_key "$machine_key" || fail "the entry stayed"
+# Only the folders that hold the link stay.
+rm "$shared/Braxhollow"
+rmdir "$shared" "$prefix/drive_c/users/All Users"
+diff <(echo "$before_files") <(prefix_files) || fail "the prefix differs from before the installation (above)"
+echo "settings folder's parent replaced by a link: every check passed"
+
 # Application data on a server: no profiles root on a drive, so the settings go to ProgramData. Both keys,
 # as a redirection sets them: the shell writes the first back from the second.
 for key in 'User Shell Folders' 'Shell Folders'; do
@@ -144,3 +171,9 @@ done
 uninstall
 [ ! -e "$prefix/drive_c/ProgramData/Braxhollow" ] || fail "the settings folder and its parent stayed"
 echo "redirected application data: every check passed"
+
+# Nothing of the finished uninstallations is left for the system to delete at its next start, where a
+# junction that a user put in place of a folder named there would steer the delete.
+pending=$(query 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations || true)
+! grep -qiE 'Quorvel|Braxhollow' <<<"$pending" || fail "a delete at the next start was left: $pending"
+echo "no delete at the next start: every check passed"

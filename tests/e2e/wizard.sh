@@ -103,7 +103,7 @@ picked_folder() {
     [ $SECONDS -lt $deadline ] || gui_fail "no page was opened"
     sleep 0.1
   done
-  [ "$(tr -d '\r' <"$work/$name/opened.txt")" = http://video.braxhollow.example/quorvel-celebration ] ||
+  [ "$(tr -d '\r' <"$work/$name/opened.txt")" = https://video.braxhollow.example/quorvel-celebration ] ||
     gui_fail "the browser was asked for: $(cat "$work/$name/opened.txt")"
 
   # "No" to the uninstaller's question changes nothing.

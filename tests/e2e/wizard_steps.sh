@@ -150,10 +150,12 @@ begin_in_this_prefix() { # NAME [SETUP_DAT]
   [ -z "${2:-}" ] || cp "$kit/setup.exe" "$work/$name/dist/setup.exe"
   [ ${#dist_extras[@]} -eq 0 ] || cp "${dist_extras[@]}" "$work/$name/dist/"
   "$run" --start
-  local said
-  said=$(reg add 'HKCR\http\shell\open\command' /ve /f \
-    /d "\"$(winpath "$recorder")\" \"$(winpath "$work/$name/opened.txt")\" \"%1\"" 2>&1) ||
-    gui_fail "the recording browser could not be registered: $said"
+  local said scheme
+  for scheme in http https; do
+    said=$(reg add "HKCR\\$scheme\\shell\\open\\command" /ve /f \
+      /d "\"$(winpath "$recorder")\" \"$(winpath "$work/$name/opened.txt")\" \"%1\"" 2>&1) ||
+      gui_fail "the recording browser could not be registered: $said"
+  done
   GUI_SHOTS=$work/$name/shots
   gui_step=0
   DISPLAY=$("$run" --display)

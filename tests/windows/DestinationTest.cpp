@@ -1,5 +1,6 @@
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
+#include "KnownFolder.h"
 #include "TestSupport.h"
 #include "Text.h"
 
@@ -122,12 +123,18 @@ TEST_F(DestinationTest, AGroupNamedLikeADeviceOrASpecialFolderOrTooLongIsRefused
     // The group goes where the links of the installation's scope go.
     const std::string programs = GetProgramsFolder(InstallScope);
     const std::string longest(MAX_PATH - 1 - (programs + "\\\\Uninstall Quorvel.lnk").size(), 'g');
+    // A special folder's short name is that folder too: links there would be among the system's tools.
+    const std::string adminTools = KnownFolderPath(
+        InstallScope == TInstallScope::AllUsers ? FOLDERID_CommonAdminTools : FOLDERID_AdminTools);
+    const auto lastName = [](const std::string& path) { return path.substr(path.rfind('\\') + 1); };
     const std::pair<std::string, const char*> refused[] = {
         {"CON", "it is the name of a device"},
         {"com1.txt", "it is the name of a device"},
         {"LPT9", "it is the name of a device"},
         {"Startup", "it is a special folder of the Start Menu"},
         {"startup", "it is a special folder of the Start Menu"},
+        {lastName(adminTools), "it is a special folder of the Start Menu"},
+        {lastName(ShortName(adminTools)), "it is a special folder of the Start Menu"},
         {longest + "g", "is too long"},
         {std::string(200, 'g'), "is too long"},
     };

@@ -1,9 +1,11 @@
 #include "InstallRunFixture.h"
 #include "KernelHandle.h"
+#include "RegistryFixture.h"
 #include "StagedFiles.h"
 #include "TextFiles.h"
 
 #include <aclapi.h>
+#include <functional>
 #include <gmock/gmock.h>
 #include <map>
 #include <sddl.h>
@@ -108,7 +110,8 @@ TEST_F(ElevatedRunTest, APlantedJournalChangesNothingButTheRunsOwnFilesAndIsRepo
     EXPECT_EQ(ErrorOf(RunInstallation), "<no error>") << "the next run goes on";
 }
 
-// For all users, a journal in a folder that users may change could be anyone's: it is not followed.
+// For all users, a journal in a folder that users may change could be anyone's: it is not followed, and
+// the folder is not taken for the product's.
 TEST_F(ElevatedRunTest, AnAllUsersRunFollowsNoJournalOfAFolderOthersMayChange) {
     ASSERT_EQ(ErrorOf(RunInstallation), "<no error>");
     const std::string program = ProgramFolder;
@@ -117,10 +120,124 @@ TEST_F(ElevatedRunTest, AnAllUsersRunFollowsNoJournalOfAFolderOthersMayChange) {
     const auto before = ProductFiles(program);
 
     EXPECT_THAT(ErrorOf(RunInstallation),
-                HasSubstr("The journal of an earlier run of setup, \"" + Journal() +
-                          "\", will not be followed: users who are not administrators"));
+                HasSubstr("The folder \"" + program.substr(0, program.size() - 1) +
+                          "\" already exists and holds files, and users who are not administrators may "
+                          "change it"));
     EXPECT_EQ(ProductFiles(program), before);
     EXPECT_TRUE(Exists(Journal()));
+}
+
+// Where only administrators could have written it, an all-users run's journal is followed like any other.
+TEST_F(ElevatedRunTest, AnAllUsersRunFollowsTheJournalOfAFolderClosedToUsers) {
+    ASSERT_EQ(ErrorOf(RunInstallation), "<no error>");
+    const std::string program = ProgramFolder;
+    WriteFile(program + "~qv5.tmp", "left by a run");
+    WriteFile(Journal(), "tmp\t" + program + "~qv5.tmp\n");
+    const auto before = ProductFiles(program);
+
+    EXPECT_EQ(ErrorOf(RunInstallation), "<no error>");
+    EXPECT_FALSE(Exists(program + "~qv5.tmp"));
+    EXPECT_FALSE(Exists(Journal()));
+    EXPECT_EQ(ProductFiles(program), before);
+}
+
+// A folder that a user made beforehand, with a setup log and file list of their own and a library beside
+// them, is no earlier installation: for all users it is refused, not taken over, and stays as it was.
+TEST_F(ElevatedRunTest, AFolderAUserPreparedIsNotTakenOver) {
+    const std::string program = ProgramFolder + "\\";
+    for (const std::string& folder :
+         {temp.Path() + "\\Program Files", temp.Path() + "\\Program Files\\Braxhollow", ProgramFolder})
+        ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr));
+    LetEveryoneChange(ProgramFolder);
+    WriteFile(program + "setup.log", ExpectedLog(program, SettingsFolder + "\\", "0"));
+    WriteFile(program + "Uninstaller.lst", "planted.dll\r\n");
+    WriteFile(program + "planted.dll", "theirs");
+    ScopedRegistryValue location{HKEY_LOCAL_MACHINE, UninstallKey, "InstallLocation"};
+    location.SetString(program);
+
+    EXPECT_FALSE(HoldsInstallation(program)) << "a log that anyone could have written tells of nothing";
+    EXPECT_FALSE(FindEarlierInstallation());
+    EXPECT_THAT(ErrorOf(RunInstallation), HasSubstr("already exists and holds files, and users who are not "
+                                                    "administrators may change it"));
+    EXPECT_EQ(ReadFile(program + "planted.dll"), "theirs");
+    EXPECT_FALSE(Exists(program + "Quorvel.exe"));
+    EXPECT_EQ(installed, 0);
+}
+
+// For all users, every folder above the program folder must be closed to users: one open to them could be
+// renamed and a folder of their own put in its place, whose uninstaller the machine's entry runs.
+TEST_F(ElevatedRunTest, AFolderAboveThatUsersMayChangeIsRefusedBeforeAnythingIsMade) {
+    const std::string apps = temp.Path() + "\\Apps";
+    ASSERT_TRUE(CreateDirectoryW(Wide(apps).c_str(), nullptr));
+    WriteFile(apps + "\\other.txt", "another program's");
+    LetEveryoneChange(apps);
+    ProgramFolder = apps + "\\Quorvel";
+
+    EXPECT_EQ(ErrorOf(RunInstallation),
+              "Setup cannot install Quorvel for all users into \"" + apps +
+                  "\\Quorvel\\\": users who are not administrators may change the folder \"" + apps +
+                  "\" above it, so they could put a folder of their own in its place. Please choose a folder "
+                  "inside \"" +
+                  GetProgramFilesDir() + "\", or a folder that only administrators may change.");
+    EXPECT_FALSE(Exists(apps + "\\Quorvel"));
+    EXPECT_FALSE(Exists(SettingsFolder));
+}
+
+// The settings folder's own levels (the maker's and the product's folders) are the product's: an empty one
+// that users made is made again closed to them, one that holds their files or is a link is refused.
+TEST_F(ElevatedRunTest, TheSettingsFoldersOwnLevelsAreClosedToUsers) {
+    const std::string maker = SettingsFolder.substr(0, SettingsFolder.rfind('\\'));
+    const std::string elsewhere = temp.Path() + "\\elsewhere";
+    for (const std::string& folder :
+         {temp.Path() + "\\All Users", maker.substr(0, maker.rfind('\\')), elsewhere})
+        ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr));
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string error;
+    } cases[] = {
+        {"empty, made by a user",
+         [&] {
+             CreateDirectoryW(Wide(maker).c_str(), nullptr);
+             LetEveryoneChange(maker);
+         },
+         "<no error>"},
+        {"holding the empty settings folder of a user's own installation",
+         [&] {
+             CreateDirectoryW(Wide(maker).c_str(), nullptr);
+             CreateDirectoryW(Wide(SettingsFolder).c_str(), nullptr);
+             LetEveryoneChange(maker);
+         },
+         "<no error>"},
+        {"holding a user's file",
+         [&] {
+             CreateDirectoryW(Wide(maker).c_str(), nullptr);
+             WriteFile(maker + "\\theirs.txt", "theirs");
+             LetEveryoneChange(maker);
+         },
+         "The folder \"" + maker + "\" already exists and holds files"},
+        {"a link",
+         [&] { MakeLinuxLink(maker.substr(0, maker.rfind('\\') + 1), "Braxhollow", "../../elsewhere"); },
+         "The folder \"" + maker + "\" is a link to another place"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const std::string error = ErrorOf(RunInstallation);
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+        if (c.error == "<no error>") {
+            EXPECT_THAT(UsersWhoMayChange(maker), testing::IsEmpty());
+            EXPECT_THAT(UsersWhoMayChange(SettingsFolder), testing::IsEmpty());
+        } else {
+            EXPECT_FALSE(Exists(ProgramFolder + "\\Quorvel.exe"));
+        }
+        EXPECT_FALSE(Exists(elsewhere + "\\Quorvel"));
+        DeleteInstallationKeys();
+        RemoveTree(temp.Path() + "\\Program Files");
+        if (!RemoveDirectoryW(Wide(maker).c_str()))
+            RemoveTree(maker);
+        ProgramFolder = temp.Path() + "\\Program Files\\Braxhollow\\Quorvel";
+    }
 }
 
 // The journal's deletion after a first installation fails (a scanner holds it, sharing all but its

@@ -42,7 +42,7 @@ TEST_F(InstallSettingsTest, DefaultsComeFromTheMachine) {
     EXPECT_EQ(StartMenuFolder, "Quorvel");
     EXPECT_EQ(ExeName, "Quorvel.exe");
     EXPECT_EQ(HomePage, "www.braxhollow.example");
-    EXPECT_EQ(std::string(MusicPageAddress), "http://video.braxhollow.example/quorvel-celebration");
+    EXPECT_EQ(std::string(MusicPageAddress), "https://video.braxhollow.example/quorvel-celebration");
     EXPECT_EQ(Extension, "xxx");
     wchar_t program[MAX_PATH + 1] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH + 1);

@@ -3,6 +3,7 @@
 #include "Text.h"
 
 #include <windows.h>
+#include <exdisp.h>
 #include <gtest/gtest.h>
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -158,10 +159,89 @@ TEST(BrowserStartPageTest, WritesTheAddressUnchangedIntoAnExistingKeyOnly) {
 }
 
 TEST(ShellOpenTest, HandsTheAddressToTheRegisteredHandler) {
+    for (const std::string address : {"http://video.braxhollow.example/quorvel-celebration",
+                                      "https://video.braxhollow.example/quorvel-celebration"}) {
+        ScopedUrlRecorder browser;
+        ShellOpen(address);
+        EXPECT_EQ(browser.Opened(true), std::vector<std::string>{address});
+    }
+}
+
+// Whether this process has the elevated half of a split token, as an administrator's setup has when
+// User Account Control is on (and every program under Wine).
+bool ElevatedOfASplitToken() {
+    Token token;
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) &&
+           GetTokenInformation(token.get(), TokenElevationType, &type, sizeof type, &size) &&
+           type == TokenElevationTypeFull;
+}
+
+// The page opens with the rights of the person at the desktop, through the desktop's Explorer, or where
+// there is none to ask (often under Wine) with a standard user's: never in a handler that this run
+// started with its own.
+TEST(ShellOpenTest, AnElevatedRunOpensThePageThroughExplorerOrAsAStandardUser) {
+    if (!ElevatedOfASplitToken())
+        GTEST_SKIP() << "this process is not elevated above its desktop";
     ScopedUrlRecorder browser;
-    ShellOpen("http://video.braxhollow.example/quorvel-celebration");
-    EXPECT_EQ(browser.Opened(true),
-              std::vector<std::string>{"http://video.braxhollow.example/quorvel-celebration"});
+    ShellOpen("https://video.braxhollow.example/quorvel-celebration");
+    ASSERT_EQ(browser.Opened(true).size(), 1u);
+    const std::vector<std::string> openers = browser.OpenedBy();
+    ASSERT_EQ(openers.size(), 1u);
+    EXPECT_TRUE(SameText(openers[0].substr(0, 13), "explorer.exe ") || openers[0].ends_with(" user"))
+        << openers[0];
+}
+
+// Stands in for a desktop without Explorer: this process serves the class of the shell's windows
+// itself, and no object of it can be made.
+class NoShellWindows : public IClassFactory {
+  public:
+    NoShellWindows() {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        EXPECT_EQ(CoRegisterClassObject(CLSID_ShellWindows, this, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                        &cookie_),
+                  S_OK);
+    }
+    ~NoShellWindows() {
+        CoRevokeClassObject(cookie_);
+        CoUninitialize();
+    }
+    NoShellWindows(const NoShellWindows&) = delete;
+    NoShellWindows& operator=(const NoShellWindows&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        *object = id == IID_IUnknown || id == IID_IClassFactory ? this : nullptr;
+        return *object ? S_OK : E_NOINTERFACE;
+    }
+    // It lives on the test's stack.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, void** object) override {
+        *object = nullptr;
+        return CO_E_SERVER_STOPPING;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+  private:
+    DWORD cookie_ = 0;
+};
+
+// Without an Explorer to ask, each address the product opens is handed to the shell by a program with a
+// standard user's rights, in the forms the product writes them.
+TEST(ShellOpenTest, WithoutExplorerAnElevatedRunOpensTheAddressAsAStandardUser) {
+    if (!ElevatedOfASplitToken())
+        GTEST_SKIP() << "this process is not elevated above its desktop";
+    const NoShellWindows noExplorer;
+    for (const std::string address : {"https://video.braxhollow.example/quorvel-celebration",
+                                      "https://www.braxhollow.example", "http:\\\\www.braxhollow.example"}) {
+        ScopedUrlRecorder browser;
+        ShellOpen(address);
+        EXPECT_EQ(browser.Opened(true), std::vector<std::string>{address});
+        const std::vector<std::string> openers = browser.OpenedBy();
+        ASSERT_EQ(openers.size(), 1u) << address;
+        EXPECT_TRUE(openers[0].ends_with(" user")) << address << ": " << openers[0];
+    }
 }
 
 } // namespace

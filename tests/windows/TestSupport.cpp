@@ -26,6 +26,15 @@ std::string Quote(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// The file's lines, without their ends.
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream text(ReadFile(path));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 } // namespace
 
 TempFolder::TempFolder() {
@@ -180,9 +189,13 @@ LinkDetails ReadLink(const std::string& linkPath) {
 }
 
 ScopedUrlRecorder::ScopedUrlRecorder()
-    : record_(folder_.Path() + "\\opened.txt"),
-      command_(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "") {
-    command_.SetString(Quote(WindowsPath(URL_RECORDER_EXE)) + " " + Quote(record_) + " \"%1\"");
+    : record_(folder_.Path() + "\\opened.txt"), openers_(folder_.Path() + "\\openers.txt"),
+      http_(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", ""),
+      https_(HKEY_CLASSES_ROOT, "https\\shell\\open\\command", "") {
+    const std::string command =
+        Quote(WindowsPath(URL_RECORDER_EXE)) + " " + Quote(record_) + " \"%1\" " + Quote(openers_);
+    http_.SetString(command);
+    https_.SetString(command);
 }
 
 std::vector<std::string> ScopedUrlRecorder::Opened(bool expectOne) const {
@@ -191,11 +204,11 @@ std::vector<std::string> ScopedUrlRecorder::Opened(bool expectOne) const {
     while (!Exists(record_) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::vector<std::string> opened;
-    std::istringstream lines(ReadFile(record_));
-    for (std::string line; std::getline(lines, line);)
-        opened.push_back(line);
-    return opened;
+    return Lines(record_);
+}
+
+std::vector<std::string> ScopedUrlRecorder::OpenedBy() const {
+    return Lines(openers_);
 }
 
 ScopedDenyOnlyAdministrators::ScopedDenyOnlyAdministrators() {
@@ -212,4 +225,24 @@ ScopedDenyOnlyAdministrators::ScopedDenyOnlyAdministrators() {
                                       restricted_.put()));
     FreeSid(administrators);
     EXPECT_TRUE(SetThreadToken(nullptr, restricted_.get()));
+}
+
+void RunLinux(const std::string& folder, const std::string& commandLine, const std::function<bool()>& done) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring line = Wide("Z:\\bin\\" + commandLine);
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               Wide(folder).c_str(), &startup, &process))
+        << commandLine;
+    const UniqueKernelHandle thread(process.hThread), started(process.hProcess);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << commandLine << " in " << folder;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void MakeLinuxLink(const std::string& folder, const std::string& name, const std::string& target) {
+    RunLinux(folder, "ln -s " + target + " " + name, [&] { return Exists(folder + name); });
 }

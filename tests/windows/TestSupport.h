@@ -54,17 +54,22 @@ struct LinkDetails {
 };
 LinkDetails ReadLink(const std::string& linkPath);
 
-// Makes the URL recorder the handler of http addresses for the life of the test.
+// Makes the URL recorder the handler of http and https addresses for the life of the test.
 class ScopedUrlRecorder {
   public:
     ScopedUrlRecorder();
     // The addresses opened so far; waits a while for the first one when expectOne is set.
     std::vector<std::string> Opened(bool expectOne) const;
+    // For each address of Opened, who opened it: "<program that started the handler> administrator" or
+    // "... user", by the rights that the handler had; the program is left out when it ended first.
+    std::vector<std::string> OpenedBy() const;
 
   private:
     TempFolder folder_;
     std::string record_;
-    ScopedRegistryValue command_;
+    std::string openers_;
+    ScopedRegistryValue http_;
+    ScopedRegistryValue https_;
 };
 
 using Token = UniqueKernelHandle;
@@ -81,3 +86,11 @@ class ScopedDenyOnlyAdministrators {
   private:
     Token restricted_;
 };
+
+// Runs a Linux program in the folder, as any program of the user may. Wine starts it without a handle to
+// wait on, so the caller names what shows that it has run.
+void RunLinux(const std::string& folder, const std::string& commandLine, const std::function<bool()>& done);
+
+// A symbolic link made from Linux (Wine makes none itself; it stands for a junction), which Wine shows as
+// what it leads to.
+void MakeLinuxLink(const std::string& folder, const std::string& name, const std::string& target);

@@ -1,7 +1,5 @@
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
-#include "OneRun.h"
-#include "Product.h"
 #include "Removal.h"
 #include "SelfCopy.h"
 #include "SetupLogFile.h"
@@ -11,8 +9,10 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -224,6 +224,112 @@ TEST_F(UninstallTest, SubFoldersGoDeepestFirstAndOneWithAUsersFileStays) {
     ExpectInstallationGone();
 }
 
+// What a folder holds: each path below it ("\" at the end of a folder's) with its size and a digest of its
+// bytes.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    WIN32_FIND_DATAW entry;
+    const UniqueFindHandle search(FindFirstFileW(Wide(folder + "\\*").c_str(), &entry));
+    if (!search)
+        return contents;
+    do {
+        const std::string name = Narrow(entry.cFileName);
+        if (name == "." || name == "..")
+            continue;
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            const std::string bytes = ReadFile(folder + "\\" + name);
+            contents[name] =
+                std::to_string(bytes.size()) + " bytes, " + std::to_string(std::hash<std::string>{}(bytes));
+            continue;
+        }
+        contents[name + "\\"];
+        for (const auto& [below, bytes] : Contents(folder + "\\" + name))
+            contents[name + "\\" + below] = bytes;
+    } while (FindNextFileW(search.get(), &entry));
+    return contents;
+}
+
+// A folder moved to "elsewhere" in Base, with a link made from Linux in its place that leads there, as a
+// user replaces a folder by a junction; both undone at the end.
+class ScopedLinkInPlace {
+  public:
+    ScopedLinkInPlace(const std::string& folder, const std::string& base)
+        : parent_(folder.substr(0, folder.rfind('\\') + 1)), name_(folder.substr(parent_.size())),
+          folder_(folder), elsewhere_(base + "\\elsewhere") {
+        EXPECT_TRUE(MoveFileW(Wide(folder).c_str(), Wide(elsewhere_).c_str())) << folder;
+        std::string target = "elsewhere";
+        for (std::size_t level = base.size() + 1; level < parent_.size();
+             level = parent_.find('\\', level) + 1)
+            target = "../" + target;
+        MakeLinuxLink(parent_, name_, target);
+    }
+    ~ScopedLinkInPlace() {
+        RunLinux(parent_, "rm " + name_, [this] { return !Exists(folder_); });
+        EXPECT_TRUE(MoveFileW(Wide(elsewhere_).c_str(), Wide(folder_).c_str())) << folder_;
+    }
+    ScopedLinkInPlace(const ScopedLinkInPlace&) = delete;
+    ScopedLinkInPlace& operator=(const ScopedLinkInPlace&) = delete;
+
+    const std::string& Elsewhere() const { return elsewhere_; }
+
+  private:
+    std::string parent_, name_, folder_, elsewhere_;
+};
+
+// A user's link in place of a folder that the uninstaller removes or goes through (the settings folder's
+// parent, which users may make in the shared application data; the program folder; a sub-folder): nothing
+// behind it is removed, and the report names the link. Where the settings folder's parent was the link,
+// everything else goes; where a product file lay behind it, nothing else does, and once the folder is back
+// a second run finishes.
+TEST_F(UninstallTest, NothingBehindALinkInPlaceOfAFolderIsRemoved) {
+    const std::string source = temp.Path() + "\\source", payload = temp.Path() + "\\payload";
+    CreateDirectoryW(Wide(payload + "\\lang").c_str(), nullptr);
+    WriteFile(payload + "\\lang\\strings.txt", "strings");
+    WriteFile(payload + "\\Uninstaller.lst", "Quorvel.exe\r\nreadme.txt\r\nlang\\strings.txt\r\n");
+    MakeArchive(source + "\\Setup.dat", payload, {"Quorvel.exe", "readme.txt", "lang"});
+    MakeArchive(source + "\\Uninstaller.dat", payload, {"Uninstaller.exe", "Uninstaller.lst"});
+    const std::string folder = program.substr(0, program.size() - 1);
+    const std::string maker = SettingsFolder.substr(0, SettingsFolder.rfind('\\'));
+    const std::string groupPath = GetProgramsFolder(InstallScope) + "\\" + group;
+    const std::string isALink = ": it is a link to another place; it was left as it is";
+    const struct {
+        std::string linked;
+        std::string line;
+        bool filesRemoved;
+    } cases[] = {
+        {folder, folder + isALink, false},
+        {program + "lang",
+         "Refused folder \"" + program +
+             "lang\": it is a link to another place, not a real folder inside \"" + program +
+             "\". Remove the link, then try again.",
+         false},
+        {maker, maker + isALink, true},
+    };
+    for (const auto& [linked, line, filesRemoved] : cases) {
+        SCOPED_TRACE(linked);
+        RunInstallation();
+        {
+            const ScopedLinkInPlace link(linked, temp.Path());
+            const std::string& elsewhere = link.Elsewhere();
+            const std::map<std::string, std::string> behind = Contents(elsewhere);
+            ASSERT_FALSE(behind.empty());
+
+            const TRemovalResult result = Uninstall();
+            EXPECT_EQ(result.FilesRemoved, filesRemoved);
+            EXPECT_THAT(result.Left, testing::ElementsAre(line));
+            EXPECT_EQ(Contents(elsewhere), behind) << "removed through the link";
+            EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey), !filesRemoved);
+            EXPECT_EQ(Exists(groupPath + "\\Uninstall Quorvel.lnk"), !filesRemoved);
+            EXPECT_EQ(Exists(desktopLink), !filesRemoved);
+            EXPECT_EQ(Exists(folder), !filesRemoved) << "the program folder goes with all in it";
+        }
+        if (!filesRemoved) {
+            EXPECT_THAT(UninstallCompletely(), testing::IsEmpty());
+            ExpectInstallationGone();
+        }
+    }
+}
+
 // Which keys the uninstaller takes back follows where setup put the entry, and only an administrator
 // may remove an installation for all users.
 TEST_F(UninstallTest, TheScopeOfTheInstallationDecidesWhoRemovesItAndWhere) {
@@ -390,32 +496,6 @@ TEST(UninstallerCopyTest, NoOtherProcessMovesDeletesOrReplacesTheElevatedCopyOrI
     copy.HeldFolder.reset();
     EXPECT_TRUE(DeleteFileW(Wide(copy.Program).c_str()));
     EXPECT_TRUE(RemoveDirectoryW(Wide(copy.Folder).c_str()));
-}
-
-// One setup or uninstaller at a time on the computer: a second claim fails while the first is held, and
-// while the object is another user's, which this one may not open; it succeeds once both are gone.
-TEST(OneRunTest, ASecondClaimFailsWhileAnotherRunHoldsIt) {
-    {
-        const UniqueKernelHandle first = ClaimOneRun();
-        ASSERT_TRUE(first);
-        EXPECT_FALSE(ClaimOneRun());
-    }
-    {
-        // Another user's object lets nobody else in.
-        SECURITY_DESCRIPTOR nobody{};
-        ASSERT_TRUE(InitializeSecurityDescriptor(&nobody, SECURITY_DESCRIPTOR_REVISION));
-        ACL empty{};
-        ASSERT_TRUE(InitializeAcl(&empty, sizeof empty, ACL_REVISION));
-        ASSERT_TRUE(SetSecurityDescriptorDacl(&nobody, TRUE, &empty, FALSE));
-        SECURITY_ATTRIBUTES security{sizeof security, &nobody, FALSE};
-        const UniqueKernelHandle others(CreateMutexW(&security, FALSE, Wide(Product::OneRunLock).c_str()));
-        ASSERT_TRUE(others);
-        const UniqueKernelHandle opened(CreateMutexW(nullptr, FALSE, Wide(Product::OneRunLock).c_str()));
-        ASSERT_FALSE(opened);
-        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-        EXPECT_FALSE(ClaimOneRun());
-    }
-    EXPECT_TRUE(ClaimOneRun());
 }
 
 } // namespace

@@ -36,29 +36,6 @@ std::string KilledCopy(bool elevated) {
     return MakeTemporaryCopy(elevated).Folder;
 }
 
-// Runs a Linux program in the folder, as any program of the user may. Wine starts it without a handle to
-// wait on, so the caller names what shows that it has run.
-void RunLinux(const std::string& folder, const std::string& commandLine, const std::function<bool()>& done) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::wstring line = Wide("Z:\\bin\\" + commandLine);
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               Wide(folder).c_str(), &startup, &process))
-        << commandLine;
-    const UniqueKernelHandle thread(process.hThread), started(process.hProcess);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << commandLine << " in " << folder;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// A symbolic link made from Linux (Wine makes none itself), which Wine shows as what it leads to.
-void MakeLinuxLink(const std::string& folder, const std::string& name, const std::string& target) {
-    RunLinux(folder, "ln -s " + target + " " + name, [&] { return Exists(folder + name); });
-}
-
 // The user's temporary folder, as GetTempPathW finds it, for the life of the test.
 class ScopedTmp {
   public:

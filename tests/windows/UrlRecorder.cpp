@@ -1,20 +1,55 @@
-// Stands in for the browser in tests: registered as the http handler, it appends the address it was
-// asked to open to a record file instead of opening anything.
+// Stands in for the browser in tests: registered as the handler of web addresses, it appends the address
+// it was asked to open to a record file instead of opening anything. Given a second record, it first
+// appends to that one who opened it: the program that started it (the one that asked the shell, unless
+// it has ended already), and "administrator" or "user" for the rights it has itself.
+//   url_recorder RECORD ADDRESS [OPENERS]
+#include "InstallAccessories.h"
+#include "KernelHandle.h"
 #include "Text.h"
 
 #include <windows.h>
 #include <cstdio>
 #include <shellapi.h>
+#include <tlhelp32.h>
+
+namespace {
+
+// The file name of the program that started this one; empty when the system cannot tell.
+std::string StarterName() {
+    // A snapshot has INVALID_HANDLE_VALUE for none, as a file has.
+    const UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more && parent == 0;
+         more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ProcessID == GetCurrentProcessId())
+            parent = entry.th32ParentProcessID;
+    for (BOOL more = parent != 0 && Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ProcessID == parent)
+            return Narrow(entry.szExeFile);
+    return {};
+}
+
+bool Append(const wchar_t* record, const std::string& line) {
+    std::FILE* file = _wfopen(record, L"ab");
+    if (!file)
+        return false;
+    std::fprintf(file, "%s\n", line.c_str());
+    return std::fclose(file) == 0;
+}
+
+} // namespace
 
 int main() {
     // The record's folder may hold any letters, which only the UTF-16 command line keeps.
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc != 3)
+    if (!argv || argc < 3 || argc > 4)
         return 2;
-    std::FILE* record = _wfopen(argv[1], L"ab");
-    if (!record)
+    // The opener first: whoever reads the address finds who opened it.
+    if (argc == 4 && !Append(argv[3], StarterName() + (IsAdministrator() ? " administrator" : " user")))
         return 1;
-    std::fprintf(record, "%s\n", Narrow(argv[2]).c_str());
-    return std::fclose(record) == 0 ? 0 : 1;
+    return Append(argv[1], Narrow(argv[2])) ? 0 : 1;
 }

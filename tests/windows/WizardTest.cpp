@@ -246,6 +246,14 @@ TEST_F(WizardTest, TheLinkOpensTheHomePage) {
     EXPECT_EQ(browser.Opened(true), std::vector<std::string>{"http:\\\\www.braxhollow.example"});
 }
 
+// The splash's button opens the home page as a web address: a host name alone would be taken for a file.
+TEST_F(WizardTest, TheHomepageButtonOpensTheHomePageOverHttps) {
+    ScopedUrlRecorder browser;
+    CreateFrame();
+    Click(frame->TBHomepage);
+    EXPECT_EQ(browser.Opened(true), std::vector<std::string>{"https://www.braxhollow.example"});
+}
+
 TEST(ErrorMessageTextTest, AddsAFinalPeriodAfterCharactersAboveIt) {
     const std::pair<const char*, const char*> cases[] = {
         {"Stream read error", "Stream read error."},
