@@ -1,4 +1,5 @@
 #include "InstallAccessories.h"
+#include "KernelHandle.h"
 #include "Text.h"
 
 #include <windows.h>
@@ -30,4 +31,13 @@ bool IsAdministrator() {
 
 TInstallScope GetInstallScope() {
     return IsAdministrator() ? TInstallScope::AllUsers : TInstallScope::CurrentUser;
+}
+
+bool ElevatedAboveTheDesktop() {
+    UniqueKernelHandle token;
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) &&
+           GetTokenInformation(token.get(), TokenElevationType, &type, sizeof type, &size) &&
+           type == TokenElevationTypeFull;
 }

@@ -51,6 +51,11 @@ bool IsAdministrator();
 std::string GetCommonAppDataFolder();
 // The user's own folder for programs installed for them alone (%LOCALAPPDATA%\Programs), ending with "\\".
 std::string GetUserProgramFilesDir();
+// Whether this process has the elevated token of a split pair (User Account Control on): the desktop's
+// own programs then run unelevated, as the same administrator or as the user who asked one to confirm.
+// A token of its own (UAC off, the built-in Administrator, the system) leaves the desktop's shell with
+// the rights this run has anyway.
+bool ElevatedAboveTheDesktop();
 // Whether this process can show a window to a person: not in a service's window station or session 0,
 // and with a display (Wine without one makes no window).
 bool HasInteractiveDesktop();

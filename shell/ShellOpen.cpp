@@ -18,19 +18,6 @@ namespace {
 
 using UniqueBstr = UniqueHandle<NullHandleTraits<BSTR, SysFreeString>>;
 
-// Whether this process has the elevated token of a split pair (User Account Control on): the desktop's
-// own programs then run unelevated, as the same administrator or as the user who asked one to confirm.
-// A token of its own (UAC off, the built-in Administrator, the system) leaves the desktop's shell with
-// the rights this run has anyway.
-bool ElevatedAboveTheDesktop() {
-    UniqueKernelHandle token;
-    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
-    DWORD size = 0;
-    return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) &&
-           GetTokenInformation(token.get(), TokenElevationType, &type, sizeof type, &size) &&
-           type == TokenElevationTypeFull;
-}
-
 VARIANT TextVariant(const UniqueBstr& text) {
     VARIANT variant{};
     variant.vt = VT_BSTR;

@@ -43,21 +43,6 @@ std::vector<std::string> UsersWhoMayChange(const std::string& path) {
     return groups;
 }
 
-// As a folder below a drive's root inherits it: every user may change it.
-void LetEveryoneChange(const std::string& folder) {
-    UniqueLocalMemory descriptor;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1,
-                                                                     descriptor.put(), nullptr));
-    PACL list = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    GetSecurityDescriptorDacl(descriptor.get(), &present, &list, &defaulted);
-    std::wstring path = Wide(folder);
-    ASSERT_EQ(SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
-                                    nullptr, nullptr, list, nullptr),
-              ERROR_SUCCESS);
-}
-
 std::map<std::string, std::string> ProductFiles(const std::string& program) {
     std::map<std::string, std::string> bytes;
     for (const char* name : {"Quorvel.exe", "readme.txt", "empty.dat", "Uninstaller.exe", "setup.log"})

@@ -87,16 +87,7 @@ TEST(RunLogTest, AnElevatedRunRefusesALogFolderThatUsersMayChange) {
     TempFolder temp;
     const std::string open = temp.Path() + "\\open";
     ASSERT_TRUE(CreateDirectoryW(Wide(open).c_str(), nullptr));
-    UniqueLocalMemory everyone;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1,
-                                                                     everyone.put(), nullptr));
-    PACL list = nullptr;
-    BOOL present = FALSE, defaulted = FALSE;
-    GetSecurityDescriptorDacl(everyone.get(), &present, &list, &defaulted);
-    std::wstring name = Wide(open);
-    ASSERT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    list, nullptr),
-              ERROR_SUCCESS);
+    LetEveryoneChange(open);
 
     const std::string refused = open + "\\run.log";
     EXPECT_EQ(ErrorOf([&] { TRunLog(refused, false); }),

@@ -167,22 +167,11 @@ TEST(ShellOpenTest, HandsTheAddressToTheRegisteredHandler) {
     }
 }
 
-// Whether this process has the elevated half of a split token, as an administrator's setup has when
-// User Account Control is on (and every program under Wine).
-bool ElevatedOfASplitToken() {
-    Token token;
-    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
-    DWORD size = 0;
-    return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) &&
-           GetTokenInformation(token.get(), TokenElevationType, &type, sizeof type, &size) &&
-           type == TokenElevationTypeFull;
-}
-
 // The page opens with the rights of the person at the desktop, through the desktop's Explorer, or where
 // there is none to ask (often under Wine) with a standard user's: never in a handler that this run
 // started with its own.
 TEST(ShellOpenTest, AnElevatedRunOpensThePageThroughExplorerOrAsAStandardUser) {
-    if (!ElevatedOfASplitToken())
+    if (!ElevatedAboveTheDesktop())
         GTEST_SKIP() << "this process is not elevated above its desktop";
     ScopedUrlRecorder browser;
     ShellOpen("https://video.braxhollow.example/quorvel-celebration");
@@ -230,7 +219,7 @@ class NoShellWindows : public IClassFactory {
 // Without an Explorer to ask, each address the product opens is handed to the shell by a program with a
 // standard user's rights, in the forms the product writes them.
 TEST(ShellOpenTest, WithoutExplorerAnElevatedRunOpensTheAddressAsAStandardUser) {
-    if (!ElevatedOfASplitToken())
+    if (!ElevatedAboveTheDesktop())
         GTEST_SKIP() << "this process is not elevated above its desktop";
     const NoShellWindows noExplorer;
     for (const std::string address : {"https://video.braxhollow.example/quorvel-celebration",

@@ -3,10 +3,12 @@
 #include "Text.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <sstream>
 #include <thread>
@@ -245,4 +247,18 @@ void RunLinux(const std::string& folder, const std::string& commandLine, const s
 
 void MakeLinuxLink(const std::string& folder, const std::string& name, const std::string& target) {
     RunLinux(folder, "ln -s " + target + " " + name, [&] { return Exists(folder + name); });
+}
+
+void LetEveryoneChange(const std::string& folder) {
+    UniqueLocalMemory descriptor;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                     descriptor.put(), nullptr));
+    PACL list = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    GetSecurityDescriptorDacl(descriptor.get(), &present, &list, &defaulted);
+    std::wstring path = Wide(folder);
+    ASSERT_EQ(SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, list, nullptr),
+              ERROR_SUCCESS);
 }

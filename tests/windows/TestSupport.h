@@ -94,3 +94,7 @@ void RunLinux(const std::string& folder, const std::string& commandLine, const s
 // A symbolic link made from Linux (Wine makes none itself; it stands for a junction), which Wine shows as
 // what it leads to.
 void MakeLinuxLink(const std::string& folder, const std::string& name, const std::string& target);
+
+// As a folder below a drive's root inherits it: every user may change it (under Wine, its mode lets
+// "other" write).
+void LetEveryoneChange(const std::string& folder);
