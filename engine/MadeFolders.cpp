@@ -1,74 +1,58 @@
 #include "MadeFolders.h"
 
 #include "FolderPaths.h"
+#include "HandleRemoval.h"
 #include "InstallDatas.h"
 #include "KernelHandle.h"
+#include "NativeFiles.h"
 #include "Product.h"
 #include "Text.h"
 
 #include <windows.h>
-#include <optional>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace {
 
-// The folder itself, not what a link there leads to, held so that no one can rename or delete it.
-UniqueFileHandle OpenOwnFolder(const std::string& folder) {
-    return UniqueFileHandle(CreateFileW(Wide(folder).c_str(),
-                                        DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+// The real folders a folder holds; false when it holds anything else (a file, a link) or cannot be read.
+bool OnlyFolders(const std::string& folder, std::vector<std::string>& inside) {
+    WIN32_FIND_DATAW found;
+    const UniqueFindHandle search(FindFirstFileW(Wide(folder + "\\*").c_str(), &found));
+    if (!search)
+        return false;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return false;
+        inside.push_back(folder + "\\" + Narrow(found.cFileName));
+    } while (FindNextFileW(search.get(), &found));
+    return true;
 }
 
-// Asked of the handle and of the name: Wine's handles follow a link to where it leads, but its names
-// still show it.
-bool IsLink(HANDLE folder, const std::string& name) {
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
-    return !GetFileInformationByHandleEx(folder, FileAttributeTagInfo, &tag, sizeof tag) ||
-           (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-           (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT));
-}
-
-// The names a folder holds, with their attributes; none when they cannot be read.
-std::optional<std::vector<std::pair<std::wstring, DWORD>>> Entries(HANDLE folder) {
-    std::vector<std::pair<std::wstring, DWORD>> entries;
-    alignas(8) unsigned char buffer[4096];
-    for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
-        if (!GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer))
-            return GetLastError() == ERROR_NO_MORE_FILES ? std::optional(entries) : std::nullopt;
-        for (const unsigned char* at = buffer;;
-             at += reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at)->NextEntryOffset) {
-            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
-            std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-            if (name != L"." && name != L"..")
-                entries.emplace_back(std::move(name), entry->FileAttributes);
-            if (entry->NextEntryOffset == 0)
-                break;
-        }
-    }
-}
-
-// Whether a folder that users may change holds anything but empty folders (what a run of setup for one
-// user leaves in the shared settings folder): a file, or a link. Each folder inside is looked at through
-// a handle of its own; with Remove, each goes through it once it is found empty.
-bool HoldsFiles(HANDLE folder, const std::string& path, bool remove) {
-    const auto entries = Entries(folder);
-    if (!entries)
+// Whether a folder holds anything but empty real folders (what a run of setup for one user leaves in the
+// shared settings folder).
+bool HoldsFiles(const std::string& folder) {
+    std::vector<std::string> inside;
+    if (!OnlyFolders(folder, inside))
         return true;
-    for (const auto& [name, attributes] : *entries) {
-        const std::string inner = path + "\\" + Narrow(name);
-        const UniqueFileHandle handle =
-            attributes & FILE_ATTRIBUTE_DIRECTORY ? OpenOwnFolder(inner) : UniqueFileHandle();
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        if (!handle || IsLink(handle.get(), inner) || HoldsFiles(handle.get(), inner, remove) ||
-            (remove && !SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
-                                                   sizeof disposition)))
+    for (const std::string& inner : inside)
+        if (HoldsFiles(inner))
             return true;
-    }
     return false;
+}
+
+// The folder and the empty folders inside, deepest first, through handles that no link redirects.
+THandleRemoval::TResult RemoveEmptyTree(THandleRemoval& walk, const std::string& folder) {
+    std::vector<std::string> inside;
+    OnlyFolders(folder, inside);
+    for (const std::string& inner : inside)
+        if (const THandleRemoval::TResult result = RemoveEmptyTree(walk, inner);
+            result.Outcome != THandleRemoval::TOutcome::Gone)
+            return result;
+    return walk.RemoveEmptyFolder(folder);
 }
 
 std::string LinkMessage(const std::string& folder) {
@@ -90,22 +74,25 @@ std::string HoldsFilesMessage(const std::string& folder) {
                                   : "Please choose another folder."));
 }
 
-// An empty folder that users may change goes, through a handle that a link cannot redirect, to be made
+// An empty folder that users may change goes, through handles that a link cannot redirect, to be made
 // again closed to them; anything else is refused.
 void RemoveToMakeAgain(const std::string& folder) {
-    const UniqueFileHandle handle = OpenOwnFolder(folder);
-    if (!handle)
-        FailToMake(folder, GetLastError());
-    if (IsLink(handle.get(), folder))
-        throw std::runtime_error(LinkMessage(folder));
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    if (HoldsFiles(handle.get(), folder, false) || HoldsFiles(handle.get(), folder, true))
+    if (HoldsFiles(folder))
         throw std::runtime_error(HoldsFilesMessage(folder));
-    if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition))
-        throw std::runtime_error(GetLastError() == ERROR_DIR_NOT_EMPTY
-                                     ? HoldsFilesMessage(folder)
-                                     : "Cannot remove the folder \"" + folder +
-                                           "\" to make it again: " + SystemMessage(GetLastError()) + ".");
+    THandleRemoval walk(folder.substr(0, folder.find_last_of('\\')));
+    const THandleRemoval::TResult result = RemoveEmptyTree(walk, folder);
+    switch (result.Outcome) {
+    case THandleRemoval::TOutcome::Gone:
+        return;
+    case THandleRemoval::TOutcome::Link:
+        throw std::runtime_error(LinkMessage(result.Link));
+    case THandleRemoval::TOutcome::Refused:
+        if (result.Error == ERROR_DIR_NOT_EMPTY)
+            throw std::runtime_error(HoldsFilesMessage(folder));
+        FailToMake(folder, result.Error);
+    case THandleRemoval::TOutcome::StillThere:
+        FailToMake(folder, ERROR_ALREADY_EXISTS);
+    }
 }
 
 // A drive or share that is not there holds no one's folders; making the folder then fails on its own.
@@ -142,12 +129,9 @@ std::string UnprotectedAboveMessage(const std::string& Folder, const std::string
 }
 
 std::string TakeOverProblem(const std::string& Folder) {
-    const UniqueFileHandle handle = OpenOwnFolder(Folder);
-    if (!handle)
-        return {};
-    if (IsLink(handle.get(), Folder))
+    if (IsLink(Folder))
         return LinkMessage(Folder);
-    return !OnlyAdministratorsChange(Folder) && HoldsFiles(handle.get(), Folder, false)
+    return IsFolder(Folder) && !OnlyAdministratorsChange(Folder) && HoldsFiles(Folder)
                ? HoldsFilesMessage(Folder)
                : std::string();
 }
@@ -173,7 +157,7 @@ void TMadeFolders::CheckExisting(const std::string& whole, const std::string& fo
         return;
     }
     // A link of the product's own could be turned to another place whenever its owner likes.
-    if (const UniqueFileHandle handle = OpenOwnFolder(folder); handle && IsLink(handle.get(), folder))
+    if (IsLink(folder))
         throw std::runtime_error(LinkMessage(folder));
     if (OnlyAdministratorsChange(folder))
         return;
