@@ -1,9 +1,9 @@
 // Measures what the installing page costs: a whole installation run of a large payload, with the main
 // window's progress hook (its repaints included) and without any hook, alternately, best of five each;
-// and the share of a run spent inside the hook. Also what a distribution's digests cost: the check of the
-// files beside setup.exe before a run without the hook. --commit prints bench_commit's figures instead:
-// staging, Commit and Keep against the count of files.
-// Usage: bench_install [SIZE_MIB]   (default 256; runs under Wine or Windows, in a temporary folder)
+// and the share of a run spent inside the hook. Also what a distribution's digests cost: a run without
+// the hook from the same archives vouched for block by block, each block checked as it is read. --commit
+// prints bench_commit's figures instead: staging, Commit and Keep against the count of files. Usage:
+// bench_install [SIZE_MIB]   (default 256; runs under Wine or Windows, in a temporary folder)
 //        bench_install --commit [--first] [--one-folder] [--spread] [--rounds R] [COUNT...]
 
 #include "Application.h"
@@ -11,10 +11,11 @@
 #include "InstallDatas.h"
 #include "MainFrame.h"
 #include "NativeFiles.h"
+#include "Sha256.h"
+#include "VerifiedInput.h"
 #include "VerifiedSetupFiles.h"
 #include "commit_figures.h"
 #include "payload_writer.h"
-#include "sha256.h"
 
 #include <windows.h>
 #include <algorithm>
@@ -77,19 +78,6 @@ double SecondsOfRun(TFrameMain& frame, const fs::path& program) {
     return seconds;
 }
 
-SetupDigests::Digest DigestOf(const fs::path& file) {
-    Sha256 hash;
-    std::ifstream input(file, std::ios::binary);
-    std::vector<char> block(1 << 20);
-    while (input.read(block.data(), static_cast<std::streamsize>(block.size())) || input.gcount() > 0)
-        hash.Update(block.data(), static_cast<std::size_t>(input.gcount()));
-    const std::string hex = hash.Final();
-    SetupDigests::Digest digest{};
-    for (std::size_t i = 0; i < digest.size(); ++i)
-        digest[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    return digest;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,23 +115,29 @@ int main(int argc, char** argv) {
             inHook += std::chrono::steady_clock::now() - start;
         };
 
-        SetupDigests::Digests digests;
-        for (std::size_t i = 0; i < SetupDigests::FileCount; ++i)
-            digests[i] = DigestOf(work / "source" / SetupDigests::Files[i]);
-        const std::string source = TextOf(work / "source") + "\\";
+        // The same files again, held and vouched for as payload dist's setup.exe does.
+        fs::copy(work / "source", work / "vouched");
+        const std::string vouched = TextOf(work / "vouched") + "\\";
+        SetupDigests::TRoom room;
+        const std::uint32_t blockSize = SetupDigests::BlockSizeFor(
+            fs::file_size(work / "source" / "Setup.dat"), fs::file_size(work / "source" / "Uninstaller.dat"));
+        if (blockSize == 0)
+            throw std::runtime_error("the archives are too large for the digests' room");
+        for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i)
+            room.Archives[i] = BlocksOfFile(vouched + SetupDigests::Files[i], blockSize);
+        const std::string licenseText = "Benchmark\r\n";
+        room.LicenseSize = licenseText.size();
+        room.LicenseDigest = Sha256Of(licenseText.data(), licenseText.size());
+        VerifySetupFiles(vouched, room);
 
-        // Once checked, every run reads the held files, as setup does.
-        double without = 1e9, with = 1e9, withTotal = 0, checked = 1e9, checkAlone = 1e9;
+        double without = 1e9, with = 1e9, withTotal = 0, checked = 1e9;
         for (int round = 0; round < Rounds; ++round) {
             OnInstallProgress = nullptr;
+            SourceFolder = TextOf(work / "source");
             without = std::min(without, SecondsOfRun(frame, work / "without"));
-            const auto start = std::chrono::steady_clock::now();
-            StartVerifyingSetupFiles(source, digests);
-            FinishVerifyingSetupFiles();
-            const double check =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            checkAlone = std::min(checkAlone, check);
-            checked = std::min(checked, check + SecondsOfRun(frame, work / "checked"));
+            SourceFolder = vouched;
+            checked = std::min(checked, SecondsOfRun(frame, work / "checked"));
+            SourceFolder = TextOf(work / "source");
             OnInstallProgress = timedHook;
             const double seconds = SecondsOfRun(frame, work / "with");
             with = std::min(with, seconds);
@@ -157,11 +151,10 @@ int main(int argc, char** argv) {
         std::printf("difference:                    %+7.2f %%\n", 100.0 * (with - without) / without);
         std::printf("time in the hook:              %7.2f %% of the runs with it\n",
                     100.0 * std::chrono::duration<double>(inHook).count() / withTotal);
-        // The wizard checks while its splash is shown; a silent run checks before its run.
-        std::printf("the digests' check alone:      %7.3f s (the wizard's, while the splash is shown)\n",
-                    checkAlone);
-        std::printf("a silent run with the check:   %7.3f s (%+.2f %% against the run without the hook)\n",
-                    checked, 100.0 * (checked - without) / without);
+        std::printf("a run with checked blocks:     %7.3f s (%+.2f %% against the run without the hook; "
+                    "blocks of %u KiB, SHA instructions: %s)\n",
+                    checked, 100.0 * (checked - without) / without, blockSize >> 10,
+                    TSha256::HasShaInstructions() ? "yes" : "no");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_install: %s\n", error.what());
         return 1;

@@ -19,11 +19,7 @@ std::size_t LongestStream(std::size_t Size) {
 } // namespace
 
 ArchiveReader::ArchiveReader(const std::string& ArchivePath, std::int32_t WholeEntryLimit)
-    : Path_(ArchivePath), WholeEntryLimit_(WholeEntryLimit), File_(OpenFile(ArchivePath, "rb")) {
-    if (!File_)
-        throw EArchiveError(FileErrorMessage("Cannot open file", ArchivePath));
-    // The reader keeps its own read-ahead.
-    std::setvbuf(File_.get(), nullptr, _IONBF, 0);
+    : Path_(ArchivePath), WholeEntryLimit_(WholeEntryLimit), Input_(ArchivePath) {
     Ahead_ = AllocateLargeBuffer(InputBlockSize);
     AheadCapacity_ = InputBlockSize;
     Window_ = AllocateLargeBuffer(OutputChunkSize);
@@ -139,7 +135,7 @@ std::size_t ArchiveReader::Fill(std::size_t Wanted) {
     AheadEnd_ = Kept;
     const std::size_t Goal = std::min(AheadCapacity_, std::max(Wanted, InputBlockSize));
     while (AheadEnd_ < Wanted) {
-        const std::size_t Read = std::fread(Ahead_.get() + AheadEnd_, 1, Goal - AheadEnd_, File_.get());
+        const std::size_t Read = Input_.Read(Ahead_.get() + AheadEnd_, Goal - AheadEnd_);
         if (Read == 0)
             break;
         AheadEnd_ += Read;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LargeBuffer.h"
-#include "StdioFile.h"
+#include "VerifiedInput.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -19,7 +19,8 @@ struct ArchiveEntry {
     std::int32_t Size = 0;
 };
 
-// Reads a payload archive front to back in one pass and in bounded memory. Each entry's data is one
+// Reads a payload archive front to back in one pass and in bounded memory, each block of an archive that
+// setup.exe vouches for checked before any byte of it is used (VerifiedInput.h). Each entry's data is one
 // zlib stream, inflated to its end so that its Adler-32 trailer is checked; what was read ahead beyond it
 // stays in the reader's buffer for the next header.
 // An entry of at most WholeEntryLimit bytes is inflated in one call by libdeflate, from the buffer into
@@ -82,7 +83,7 @@ class ArchiveReader {
 
     std::string Path_;
     std::int32_t WholeEntryLimit_;
-    UniqueFile File_;
+    TVerifiedInput Input_;
     z_stream Stream_{};
     UniqueHandle<InflateTraits> Inflater_;
     UniqueHandle<DecompressorTraits> Decompressor_;

@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to ExtractArchive as an archive. Besides what the sanitizers catch, it aborts when
 // an error other than the archive's own escapes, when anything appears outside the target folder, or
-// when reading entries whole and streaming them, or writing files from a pool and from one thread, end
-// differently.
+// when reading entries whole and streaming them, writing files from a pool and from one thread, or
+// reading the archive as it is and through the digests of its blocks (computed for these very bytes, so
+// that the inflater is still reached), end differently.
 
 #include "Compression.h"
 #include "StdioFile.h"
+#include "VerifiedInput.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +26,7 @@ namespace {
 struct Workspace {
     fs::path Root;
     fs::path Archive;
+    fs::path Vouched; // the same bytes, read through their blocks' digests
     fs::path Target;
 
     Workspace() {
@@ -32,6 +35,7 @@ struct Workspace {
             std::abort();
         Root = Template;
         Archive = Root / "archive.dat";
+        Vouched = Root / "vouched.dat";
         Target = Root / "one" / "two" / "target";
     }
     ~Workspace() {
@@ -46,7 +50,7 @@ Workspace& Space() {
 }
 
 bool IsAllowed(const Workspace& W, const fs::path& Path) {
-    if (Path == W.Archive)
+    if (Path == W.Archive || Path == W.Vouched)
         return true;
     const fs::path Relative = Path.lexically_relative(W.Target);
     return Relative.empty() || *Relative.begin() != "..";
@@ -62,15 +66,20 @@ std::string Contents(const fs::path& Path) {
     return std::string(std::istreambuf_iterator<char>(Stream), {});
 }
 
-Outcome Extract(const Workspace& W, std::int32_t WholeEntryLimit, unsigned Writers) {
+// The message is given as if the archive read were Archive, so that both readings compare.
+Outcome Extract(const Workspace& W, const fs::path& Archive, std::int32_t WholeEntryLimit, unsigned Writers) {
     fs::remove_all(W.Target);
     // A sub-folder, so that entries naming it get written.
     fs::create_directories(W.Target / "sub");
     Outcome Result;
     try {
-        ExtractArchive(W.Archive.string(), W.Target.string(), nullptr, WholeEntryLimit, Writers);
+        ExtractArchive(Archive.string(), W.Target.string(), nullptr, WholeEntryLimit, Writers);
     } catch (const EArchiveError& Error) {
         Result.Message = Error.what();
+        const std::string Read = Archive.string(), Named = W.Archive.string();
+        for (std::size_t At = 0; (At = Result.Message.find(Read, At)) != std::string::npos;
+             At += Named.size())
+            Result.Message.replace(At, Read.size(), Named);
     }
     for (const fs::directory_entry& Item : fs::recursive_directory_iterator(W.Root)) {
         if (Item.is_directory())
@@ -79,7 +88,7 @@ Outcome Extract(const Workspace& W, std::int32_t WholeEntryLimit, unsigned Write
             std::fprintf(stderr, "written outside the target: %s\n", Item.path().string().c_str());
             std::abort();
         }
-        if (Item.path() != W.Archive)
+        if (Item.path() != W.Archive && Item.path() != W.Vouched)
             Result.Files[Item.path().string()] = Contents(Item.path());
     }
     return Result;
@@ -89,25 +98,33 @@ Outcome Extract(const Workspace& W, std::int32_t WholeEntryLimit, unsigned Write
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     Workspace& W = Space();
-    {
-        UniqueFile Archive(std::fopen(W.Archive.string().c_str(), "wb"));
+    for (const fs::path& Path : {W.Archive, W.Vouched}) {
+        UniqueFile Archive(std::fopen(Path.string().c_str(), "wb"));
         if (!Archive || std::fwrite(Data, 1, Size, Archive.get()) != Size)
             std::abort();
     }
+    // Blocks small enough that entries cross their edges.
+    VouchForBlocks(W.Vouched.string(), 0, BlocksOfFile(W.Vouched.string(), 61));
     // Entries streamed, both ways in one archive, and files written by the reading thread alone must end
     // as with entries inflated whole and written by the pool.
-    const Outcome First = Extract(W, ArchiveReader::DefaultWholeEntryLimit, 4);
+    const Outcome First = Extract(W, W.Archive, ArchiveReader::DefaultWholeEntryLimit, 4);
     const struct {
         std::int32_t Limit;
         unsigned Writers;
-    } Others[] = {{-1, 4}, {64, 4}, {ArchiveReader::DefaultWholeEntryLimit, 0}};
-    for (const auto& [Limit, Writers] : Others) {
-        const Outcome Now = Extract(W, Limit, Writers);
+        bool Blocks;
+    } Others[] = {{-1, 4, false},
+                  {64, 4, false},
+                  {ArchiveReader::DefaultWholeEntryLimit, 0, false},
+                  {ArchiveReader::DefaultWholeEntryLimit, 4, true},
+                  {-1, 0, true}};
+    for (const auto& [Limit, Writers, Blocks] : Others) {
+        const Outcome Now = Extract(W, Blocks ? W.Vouched : W.Archive, Limit, Writers);
         if (Now.Message != First.Message || Now.Files != First.Files) {
-            std::fprintf(
-                stderr,
-                "with entries inflated whole up to %d bytes and %u writers: \"%s\" instead of \"%s\"\n",
-                static_cast<int>(Limit), Writers, Now.Message.c_str(), First.Message.c_str());
+            std::fprintf(stderr,
+                         "with entries inflated whole up to %d bytes, %u writers%s: \"%s\" instead of "
+                         "\"%s\"\n",
+                         static_cast<int>(Limit), Writers, Blocks ? " and checked blocks" : "",
+                         Now.Message.c_str(), First.Message.c_str());
             std::abort();
         }
     }

@@ -57,8 +57,11 @@ constexpr const char* Usage = R"(Usage:
       Uninstaller.dat with Uninstaller.exe and the list of those files; setup.exe; and
       LICENSE as license.txt. setup.exe and Uninstaller.exe come from DIR (default: the
       folder of this program). OUT_DIR must not hold a distribution already, and a failure
-      leaves no part of one there. setup.exe gets the SHA-256 of the other three files (before
-      it is signed); it refuses to install from files that differ.
+      leaves no part of one there. setup.exe gets (before it is signed) the size of the other
+      three files, the SHA-256 of license.txt and that of each block of the archives, of one
+      size from 64 KiB to 16 MiB chosen so that the blocks of both fit: together at most 510
+      blocks of 16 MiB, each archive's last block counted whole. It refuses to install from
+      files that differ.
       --sign signs setup.exe and Uninstaller.exe through osslsigncode with the key and
       certificates of the PKCS#12 file PFX. Its password is read from FILE, else from the
       environment variable PAYLOAD_SIGN_PASSWORD, never from the command line. URL is an
@@ -79,7 +82,9 @@ constexpr const char* Usage = R"(Usage:
       an installer for each scope: machine (/ALLUSERS, elevated) and user (/CURRENTUSER).
   payload verify DIST_DIR
       Checks that Setup.dat, Uninstaller.dat and license.txt of a distribution made by dist
-      are the files its setup.exe was made with, naming each one that differs or is missing.
+      are the files its setup.exe was made with, naming each one that is missing or differs:
+      its size when that differs, and for an archive its first block that differs, with
+      that block's number and the offset of its first byte.
   payload --help
       Shows this text.
 

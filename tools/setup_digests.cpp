@@ -4,13 +4,15 @@
 #include "FileError.h"
 #include "NativeFiles.h"
 #include "SetupDigests.h"
+#include "Sha256.h"
 #include "StdioFile.h"
-#include "sha256.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -40,7 +42,7 @@ std::string Joined(const std::string& Folder, const char* Name) {
     return TextOf(PathOf(Folder) / Name);
 }
 
-// Where the digests start in the program's bytes: right after the one marker.
+// Where the room starts in the program's bytes: right after the one marker.
 std::size_t RoomOf(const std::string& Program, const std::string& Path) {
     const std::string_view Marker(SetupDigests::Marker, SetupDigests::MarkerSize);
     const std::size_t Found = Program.find(Marker);
@@ -52,19 +54,83 @@ std::size_t RoomOf(const std::string& Program, const std::string& Path) {
     return Found + SetupDigests::MarkerSize;
 }
 
-std::string Hex(const std::string& Bytes) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string Text;
-    for (unsigned char Byte : Bytes)
-        Text += {Digits[Byte >> 4], Digits[Byte & 15]};
-    return Text;
+// The file's size; it is read from the start afterwards.
+std::uint64_t SizeOf(std::FILE* File, const std::string& Path) {
+#ifdef _WIN32
+    const bool AtEnd = _fseeki64(File, 0, SEEK_END) == 0;
+#else
+    const bool AtEnd = fseeko(File, 0, SEEK_END) == 0;
+#endif
+    const std::int64_t Size = AtEnd ? TellPosition(File) : -1;
+    if (Size < 0)
+        throw EArchiveError(FileErrorMessage("Cannot read file", Path));
+    std::rewind(File);
+    return static_cast<std::uint64_t>(Size);
 }
 
-std::string FromHex(const std::string& Text) {
-    std::string Bytes;
-    for (std::size_t I = 0; I + 1 < Text.size(); I += 2)
-        Bytes += static_cast<char>(std::stoi(Text.substr(I, 2), nullptr, 16));
-    return Bytes;
+// A file of the distribution, opened once: its size and its bytes are those of the same file.
+struct TOpened {
+    UniqueFile File;
+    std::uint64_t Size = 0;
+};
+
+TOpened Open(const std::string& Path) {
+    TOpened Opened{UniqueFile(OpenFile(Path, "rb"))};
+    if (!Opened.File)
+        throw EArchiveError(FileErrorMessage("Cannot open file", Path));
+    Opened.Size = SizeOf(Opened.File.get(), Path);
+    return Opened;
+}
+
+void ReadExactly(TOpened& Opened, unsigned char* To, std::size_t Length, const std::string& Path) {
+    if (std::fread(To, 1, Length, Opened.File.get()) != Length)
+        throw EArchiveError(std::ferror(Opened.File.get())
+                                ? FileErrorMessage("Cannot read file", Path)
+                                : "\"" + Path + "\" was cut short while it was read");
+}
+
+// The digest of each block of the file's Size bytes in order, handed to Each until it returns false.
+template <class TEach>
+void ForEachBlock(TOpened& Opened, std::uint32_t BlockSize, const std::string& Path, TEach Each) {
+    std::vector<unsigned char> Block(BlockSize);
+    for (std::uint64_t Offset = 0; Offset < Opened.Size; Offset += BlockSize) {
+        const auto Length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, Opened.Size - Offset));
+        ReadExactly(Opened, Block.data(), Length, Path);
+        if (!Each(Sha256Of(Block.data(), Length)))
+            return;
+    }
+}
+
+SetupDigests::Digest WholeDigest(TOpened& Opened, const std::string& Path) {
+    TSha256 Hash;
+    std::vector<unsigned char> Block(1 << 16);
+    for (std::uint64_t Left = Opened.Size; Left > 0;) {
+        const auto Length = static_cast<std::size_t>(std::min<std::uint64_t>(Block.size(), Left));
+        ReadExactly(Opened, Block.data(), Length, Path);
+        Hash.Update(Block.data(), Length);
+        Left -= Length;
+    }
+    return Hash.Final();
+}
+
+// The number of the first block, counted from 1, whose digest is not the recorded one.
+std::optional<std::uint64_t> FirstDifferingBlock(TOpened& Opened, const SetupDigests::TFileBlocks& Recorded,
+                                                 const std::string& Path) {
+    std::uint64_t Index = 0;
+    std::optional<std::uint64_t> Differing;
+    ForEachBlock(Opened, Recorded.BlockSize, Path, [&](const SetupDigests::Digest& Block) {
+        if (Block != Recorded.Blocks[Index])
+            Differing = Index + 1;
+        ++Index;
+        return !Differing;
+    });
+    return Differing;
+}
+
+std::string NotTheFile(std::size_t File, const std::string& Why, const std::string& Path) {
+    return std::string(SetupDigests::Files[File]) + " is not the file this setup was made with: " + Why +
+           ": \"" + Path + "\"";
 }
 
 std::uint32_t Little32(const std::string& Bytes, std::size_t Offset) {
@@ -106,24 +172,49 @@ std::string FileSha256(const std::string& Path) {
     UniqueFile Input(OpenFile(Path, "rb"));
     if (!Input)
         throw EArchiveError(FileErrorMessage("Cannot open file", Path));
-    Sha256 Hash;
+    TSha256 Hash;
     char Block[1 << 16];
     while (const std::size_t Got = std::fread(Block, 1, sizeof Block, Input.get()))
         Hash.Update(Block, Got);
     if (std::ferror(Input.get()))
         throw EArchiveError("Stream read error");
-    return Hash.Final();
+    return HexOf(Hash.Final());
 }
 
 void FillSetupDigests(const std::string& SetupPath, const std::string& Folder) {
     std::string Program = ReadAll(SetupPath);
     const std::size_t Room = RoomOf(Program, SetupPath);
-    if (Program.find_first_not_of('\0', Room) < Room + SetupDigests::FileCount * SetupDigests::DigestSize)
+    if (Program.find_first_not_of('\0', Room) < Room + SetupDigests::PayloadSize)
         throw EArchiveError("The digests in \"" + SetupPath +
                             "\" are filled already: take setup.exe from the build's kit");
-    for (std::size_t I = 0; I < SetupDigests::FileCount; ++I)
-        Program.replace(Room + I * SetupDigests::DigestSize, SetupDigests::DigestSize,
-                        FromHex(FileSha256(Joined(Folder, SetupDigests::Files[I]))));
+    std::array<TOpened, SetupDigests::FileCount> Files;
+    std::array<std::string, SetupDigests::FileCount> Paths;
+    for (std::size_t I = 0; I < SetupDigests::FileCount; ++I) {
+        Paths[I] = Joined(Folder, SetupDigests::Files[I]);
+        Files[I] = Open(Paths[I]);
+    }
+    const std::uint32_t BlockSize = SetupDigests::BlockSizeFor(Files[0].Size, Files[1].Size);
+    if (BlockSize == 0)
+        throw EArchiveError(
+            "Setup.dat (" + std::to_string(Files[0].Size) + " bytes) and Uninstaller.dat (" +
+            std::to_string(Files[1].Size) +
+            " bytes) are too large for the digests in setup.exe: together they may span at most " +
+            std::to_string(SetupDigests::BlockDigestRoom) + " blocks of " +
+            std::to_string(SetupDigests::LargestBlock >> 20) + " MiB (" +
+            std::to_string(SetupDigests::BlockDigestRoom * (SetupDigests::LargestBlock >> 20)) +
+            " MiB), each one's last block counted whole");
+    SetupDigests::TRoom Digests;
+    for (std::size_t I = 0; I < SetupDigests::ArchiveCount; ++I) {
+        SetupDigests::TFileBlocks& Archive = Digests.Archives[I];
+        Archive = {Files[I].Size, BlockSize, {}};
+        ForEachBlock(Files[I], BlockSize, Paths[I], [&Archive](const SetupDigests::Digest& Block) {
+            Archive.Blocks.push_back(Block);
+            return true;
+        });
+    }
+    Digests.LicenseSize = Files[SetupDigests::License].Size;
+    Digests.LicenseDigest = WholeDigest(Files[SetupDigests::License], Paths[SetupDigests::License]);
+    Program.replace(Room, SetupDigests::PayloadSize, SetupDigests::Encode(Digests));
     SetPeChecksum(Program);
     WriteAll(SetupPath, Program);
 }
@@ -132,19 +223,41 @@ std::vector<std::string> VerifyDistribution(const std::string& Folder) {
     const std::string SetupPath = Joined(Folder, "setup.exe");
     const std::string Program = ReadAll(SetupPath);
     const std::size_t Room = RoomOf(Program, SetupPath);
-    if (Program.find_first_not_of('\0', Room) >= Room + SetupDigests::FileCount * SetupDigests::DigestSize)
+    std::optional<SetupDigests::TRoom> Digests;
+    try {
+        Digests = SetupDigests::Decode(reinterpret_cast<const unsigned char*>(Program.data() + Room));
+    } catch (const EArchiveError&) {
+        throw EArchiveError("The digests in \"" + SetupPath +
+                            "\" are damaged: payload dist did not write them");
+    }
+    if (!Digests)
         throw EArchiveError("\"" + SetupPath +
                             "\" holds no digests: it is the build's kit, which vouches for no other file");
     std::vector<std::string> Differing;
     for (std::size_t I = 0; I < SetupDigests::FileCount; ++I) {
         const std::string Path = Joined(Folder, SetupDigests::Files[I]);
-        const std::string Expected =
-            Hex(Program.substr(Room + I * SetupDigests::DigestSize, SetupDigests::DigestSize));
-        if (!FileExists(Path))
+        if (!FileExists(Path)) {
             Differing.push_back(std::string(SetupDigests::Files[I]) + " is missing: \"" + Path + "\"");
-        else if (FileSha256(Path) != Expected)
-            Differing.push_back(std::string(SetupDigests::Files[I]) +
-                                " is not the file this setup was made with: \"" + Path + "\"");
+            continue;
+        }
+        TOpened File = Open(Path);
+        const bool IsArchive = I < SetupDigests::ArchiveCount;
+        const std::uint64_t Size = IsArchive ? Digests->Archives[I].Size : Digests->LicenseSize;
+        if (File.Size != Size) {
+            Differing.push_back(NotTheFile(
+                I, "it is " + std::to_string(File.Size) + " bytes long instead of " + std::to_string(Size),
+                Path));
+        } else if (IsArchive) {
+            const SetupDigests::TFileBlocks& Recorded = Digests->Archives[I];
+            if (const auto Block = FirstDifferingBlock(File, Recorded, Path))
+                Differing.push_back(NotTheFile(
+                    I,
+                    "its block " + std::to_string(*Block) + " of " + std::to_string(Recorded.Blocks.size()) +
+                        ", at byte " + std::to_string((*Block - 1) * Recorded.BlockSize) + ", differs",
+                    Path));
+        } else if (WholeDigest(File, Path) != Digests->LicenseDigest) {
+            Differing.push_back(NotTheFile(I, "its content differs", Path));
+        }
     }
     return Differing;
 }

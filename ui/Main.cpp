@@ -15,6 +15,7 @@
 #include "SilentSetup.h"
 #include "Text.h"
 #include "UninstallerCopies.h"
+#include "VerifiedInput.h"
 #include "VerifiedSetupFiles.h"
 #include "resource.h"
 
@@ -105,11 +106,9 @@ int RunWizard(const TSetupCommand& command, TRunLog& log) {
         installed = frame.InstallationCompleted();
     }
     ReleaseInstallSettings();
-    try {
-        FinishVerifyingSetupFiles();
-    } catch (const std::exception& error) {
-        // The splash's INSTALL! showed it, and ended the wizard.
-        log.Write("Error: " + std::string(error.what()));
+    if (const std::optional<std::string> differing = DifferingSetupFile()) {
+        // The wizard showed it, and ended.
+        log.Write("Error: " + *differing);
         return ExitCode::Failed;
     }
     log.Write(installed ? "Installed" : "Setup was left without installing");
@@ -129,21 +128,15 @@ int RunWithoutWizard(const TSetupCommand& command, TRunLog& log) {
                           });
 }
 
-// The digests of the files beside this program, when payload dist filled them in.
-std::optional<SetupDigests::Digests> OwnDigests() {
+// What payload dist put into this program to vouch for the files beside it, if it filled the room.
+std::optional<SetupDigests::TRoom> OwnRoom() {
     const HRSRC found =
         FindResourceW(nullptr, MAKEINTRESOURCEW(IDR_DIGESTS), MAKEINTRESOURCEW(10)); // RT_RCDATA
     const HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
     const auto* room = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : nullptr;
     if (!room || SizeofResource(nullptr, found) < SetupDigests::RoomSize)
         return std::nullopt;
-    SetupDigests::Digests digests;
-    for (std::size_t i = 0; i < SetupDigests::FileCount; ++i)
-        std::copy_n(room + SetupDigests::MarkerSize + i * SetupDigests::DigestSize, SetupDigests::DigestSize,
-                    digests[i].begin());
-    if (!SetupDigests::Filled(digests))
-        return std::nullopt;
-    return digests;
+    return SetupDigests::Decode(room + SetupDigests::MarkerSize);
 }
 
 int Run(const TSetupCommand& command, TRunLog& log) {
@@ -170,14 +163,14 @@ int Run(const TSetupCommand& command, TRunLog& log) {
     RemoveLeftUninstallerCopies();
     try {
         // A distribution made by payload dist: nothing is shown or made from files it does not vouch for.
-        const std::optional<SetupDigests::Digests> digests = OwnDigests();
-        if (digests)
-            StartVerifyingSetupFiles(GetOwnProgramFolder(), *digests);
+        const std::optional<SetupDigests::TRoom> room = OwnRoom();
+        if (room)
+            VerifySetupFiles(GetOwnProgramFolder(), *room);
         if (command.Windows == TSetupWindows::Wizard)
             return RunWizard(command, log);
-        FinishVerifyingSetupFiles();
-        if (digests)
-            log.Write("Setup.dat, Uninstaller.dat and license.txt are the files this setup was made with");
+        if (room)
+            log.Write("license.txt is the file this setup was made with; Setup.dat and Uninstaller.dat are "
+                      "checked block by block as they are read");
         return RunWithoutWizard(command, log);
     } catch (const std::exception& error) {
         // Shown while the claim is held: no other run starts under the message.

@@ -11,7 +11,7 @@
 #include "PageStyle.h"
 #include "ReadyFrame.h"
 #include "StartMenuFrame.h"
-#include "VerifiedSetupFiles.h"
+#include "VerifiedInput.h"
 #include "WelcomeFrame.h"
 #include "resource.h"
 
@@ -109,14 +109,6 @@ TWizardPage& TFrameMain::Page(int index) const {
 }
 
 void TFrameMain::InstallClick() {
-    // The wizard opens on no file that setup.exe does not vouch for: the refusal, then the end.
-    try {
-        FinishVerifyingSetupFiles();
-    } catch (const std::exception&) {
-        Application.HandleException();
-        ExitInstallClick();
-        return;
-    }
     if (!IsAdministrator())
         Application.MessageBox(AdministratorWarning, Application.Title, MB_OK);
     TBInstall.OnClick = [this] { BackClick(); };
@@ -158,7 +150,9 @@ void TFrameMain::NextClick() {
 }
 
 // A run that fails leaves the user on the ready page, free to go back, change the folder and install
-// again; the error goes on to the default handler. A close asked for meanwhile happens after the run.
+// again; the error goes on to the default handler. One that met a file setup.exe does not vouch for ends
+// the wizard after its message: no other folder makes that file good. A close asked for meanwhile happens
+// after the run.
 void TFrameMain::RunInstallationFromReadyPage() {
     installing_ = true;
     pacer_.Start(TProgressPacer::Clock::now());
@@ -178,6 +172,12 @@ void TFrameMain::RunInstallationFromReadyPage() {
             CaptionUpdate();
         }
         ended();
+        // A file that is not the one setup.exe vouches for stays so: the refusal, then the end.
+        if (DifferingSetupFile()) {
+            Application.HandleException();
+            ExitInstallClick();
+            return;
+        }
         throw;
     }
     ended();

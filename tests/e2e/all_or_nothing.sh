@@ -41,7 +41,7 @@ diff <(echo "$before") <(prefix_digests) || gui_fail "Cancel left the prefix cha
 [ "$(query "$uninstall_key")" = "$before_entry" ] || gui_fail "Cancel changed the entry among the installed programs"
 echo "cancel: every check passed"
 
-xdotool mousemove "$((gui_left + 340))" "$((gui_top + 495))" click 1 # Install
+gui_click_once 340 495 # Install
 gui_wait_for "Quorvel Setup" "$closing"
 answer_setup_box "$closing" n # No
 gui_wait_for "Quorvel Setup" "$question"

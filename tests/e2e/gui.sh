@@ -94,8 +94,20 @@ gui_settle() { # NAME
   gui_shoot "$1"
 }
 
+# A second click at the same place within the double-click time (500 ms) is a double click, which a
+# button does not take as a click: on a fast machine the window has settled well within it.
+gui_last_click=0 gui_last_place=""
+gui_click_once() { # X Y
+  local now wait
+  now=$(date +%s%3N)
+  wait=$((gui_last_click + 600 - now))
+  if [ "$1,$2" = "$gui_last_place" ] && [ $wait -gt 0 ]; then sleep "$(printf '0.%03d' "$wait")"; fi
+  xdotool mousemove "$((gui_left + $1))" "$((gui_top + $2))" click 1
+  gui_last_click=$(date +%s%3N) gui_last_place="$1,$2"
+}
+
 gui_click() { # X Y [NAME]
-  gui_act "${3:-click}" xdotool mousemove "$((gui_left + $1))" "$((gui_top + $2))" click 1
+  gui_act "${3:-click}" gui_click_once "$1" "$2"
 }
 
 gui_keys() { # KEY...

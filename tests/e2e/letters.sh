@@ -91,7 +91,7 @@ begin ivan
 before_files=$(prefix_files)
 mkdir -p "$desktop/Quorvel Пикник"
 to_destination_page
-xdotool mousemove "$((gui_left + 509))" "$((gui_top + 354))" click 1 # Browse...
+gui_click_once 509 354 # Browse...
 gui_window BrowseDirDialog 239 228
 gui_keys End
 gui_click 58 17 picker-desktop

@@ -3,9 +3,12 @@
 # - signed with the throw-away CA of payload.sign: the signature and the digests verify, and it installs
 #   by clicks; meanwhile another program can neither write, delete nor rename a checked file, and the
 #   installation matches the archives byte for byte;
-# - one byte changed in each of the three files, and Setup.dat cut short: setup names the file with its path
-#   before any page (after the splash's INSTALL!, then in the logs of very silent runs), ends with 1603, and
-#   nothing is written (files and entries compared before and after);
+# - Setup.dat rewritten in place with another valid archive while setup waits on its first page (as a
+#   file server may change what a handle on this machine holds): the run refuses it at its first block
+#   with the message that names it, ends with 1603, and the installation and its entries stay as they were;
+# - one byte changed in each of the three files (in the last block of Uninstaller.dat), and Setup.dat cut
+#   short: very silent runs name the file with its path in their logs, end with 1603, and nothing is
+#   written (files and entries compared before and after); payload verify names the block;
 # - the kit's setup.exe, with no digests, installs other valid archives as before.
 #   verified_files.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE HOST_PAYLOAD SIGNING_FOLDER
 #                     TRY_CHANGE_EXE
@@ -50,51 +53,63 @@ cmp "$stage/Setup.dat/Quorvel.exe" "$program/Quorvel.exe" && cmp "$work/unpacked
   fail "the installation differs from the checked archives"
 echo "signed and held: every check passed"
 
-# Each file that differs: named before any page, nothing written.
+# Setup.dat rewritten under the held handle while the wizard waits on its welcome page: another valid
+# archive, with another Quorvel.exe, over the same file. Linux ignores what Windows' sharing denies, as a
+# file server would.
 before_files=$(prefix_digests)
 before_entries=$(entries)
-damages=(Setup.dat byte Uninstaller.dat byte license.txt byte Setup.dat cut)
+mkdir -p "$work/attack-stage"
+printf 'not the vendor'"'"'s program\r\n' >"$work/attack-stage/Quorvel.exe"
+"$payload" create "$work/attack.dat" -C "$work/attack-stage" Quorvel.exe
+begin_in_this_prefix rewritten
+gui_click 243 312 welcome # INSTALL!
+gui_window "Quorvel Setup" 640 510
+dd if="$work/attack.dat" of="$work/rewritten/dist/Setup.dat" conv=notrunc status=none
+cmp -s -n "$(stat -c %s "$work/attack.dat")" "$work/attack.dat" "$work/rewritten/dist/Setup.dat" ||
+  fail "Setup.dat was not rewritten"
+welcome_to_ready_page
+# Install: the message, and no further.
+gui_click_once 340 495
+gui_wait_for "Quorvel Setup" "Setup.dat is not the file this setup was made with\\. Download"
+answer_setup_box "Setup.dat is not the file this setup was made with"
+end 1603
+[ "$(prefix_digests)" = "$before_files" ] && [ "$(entries)" = "$before_entries" ] ||
+  fail "setup with a rewritten Setup.dat changed the installation"
+echo "rewritten while held: every check passed"
+
+# Each file that differs, very silently: named in the log, nothing written.
+damages=(Setup.dat first Uninstaller.dat last license.txt first Setup.dat cut)
 for ((i = 0; i < ${#damages[@]}; i += 2)); do
   file=${damages[i]}
   rm -rf "$work/damaged"
   cp -r "$dist" "$work/damaged"
-  if [ "${damages[i + 1]}" = cut ]; then
-    truncate -s -1 "$work/damaged/$file"
-  else
-    printf '\x5a' | dd of="$work/damaged/$file" bs=1 seek=40 conv=notrunc status=none
+  size=$(stat -c %s "$dist/$file")
+  case ${damages[i + 1]} in
+  cut) truncate -s -1 "$work/damaged/$file" ;;
+  first) offset=40 ;;
+  last) offset=$((size - 10)) ;;
+  esac
+  if [ "${damages[i + 1]}" != cut ]; then
+    printf '\x5a' | dd of="$work/damaged/$file" bs=1 seek=$offset conv=notrunc status=none
     cmp -s "$dist/$file" "$work/damaged/$file" &&
-      printf '\x5b' | dd of="$work/damaged/$file" bs=1 seek=40 conv=notrunc status=none
+      printf '\x5b' | dd of="$work/damaged/$file" bs=1 seek=$offset conv=notrunc status=none
   fi
   log_switch="/LOG=$(winpath "$work/damaged.log")"
-  if [ $i -eq 0 ]; then
-    # Shown to a person once: the splash's INSTALL! leads to the message, and no further.
-    (cd "$work" && exec "$run" "$(winpath "$work/damaged/setup.exe")" "$log_switch") &
-    setup=$!
-    gui_window "Quorvel Setup" 514 327
-    xdotool mousemove "$((gui_left + 243))" "$((gui_top + 312))" click 1 # INSTALL!
-    gui_wait_for "Quorvel Setup" "^Static"$'\t1\t1\t'"$file is not the file this setup was made with\\. Download"
-    # The box has no owner to take the keyboard from: it is given the focus, then OK is pressed.
-    deadline=$((SECONDS + 60))
-    while kill -0 "$setup" 2>/dev/null; do
-      [ $SECONDS -lt $deadline ] || fail "the message about $file stayed"
-      for box in $(xdotool search --onlyvisible --name '^Quorvel Setup$' 2>/dev/null); do
-        xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-      done
-      sleep 1
-    done
-    end 1603
-  else
-    status=0
-    (cd "$work" && "$run" "$(winpath "$work/damaged/setup.exe")" /VERYSILENT /SUPPRESSMSGBOXES "$log_switch") ||
-      status=$?
-    [ $status -eq $((1603 % 256)) ] || fail "setup with a changed $file ended with $status"
-    grep -qF "$file is not the file this setup was made with. Download the complete setup again." \
-      "$work/damaged.log" || fail "the log does not name $file: $(cat "$work/damaged.log")"
-  fi
+  status=0
+  (cd "$work" && "$run" "$(winpath "$work/damaged/setup.exe")" /VERYSILENT /SUPPRESSMSGBOXES "$log_switch") ||
+    status=$?
+  [ $status -eq $((1603 % 256)) ] || fail "setup with a changed $file ended with $status"
+  grep -qF "$file is not the file this setup was made with. Download the complete setup again." \
+    "$work/damaged.log" || fail "the log does not name $file: $(cat "$work/damaged.log")"
   grep -qF "\"$(winpath "$work/damaged/$file")\"" "$work/damaged.log" ||
     fail "the refusal does not name the file's path: $(cat "$work/damaged.log")"
   [ "$(prefix_digests)" = "$before_files" ] && [ "$(entries)" = "$before_entries" ] ||
     fail "setup with a changed $file wrote something"
+  said=$("$payload" verify "$work/damaged" 2>&1) && fail "payload verify passed a changed $file"
+  grep -qF "$file" <<<"$said" || fail "payload verify does not name $file: $said"
+  if [ "${damages[i + 1]}" = last ]; then
+    grep -Eq "its block ([0-9]+) of \1, at byte [0-9]+, differs" <<<"$said" || fail "payload verify names no block: $said"
+  fi
 done
 echo "changed files: every check passed"
 

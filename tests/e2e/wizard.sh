@@ -75,7 +75,7 @@ picked_folder() {
   gui_click 441 455 accepted
   gui_click 340 495 destination
   main=$gui_id
-  xdotool mousemove "$((gui_left + 509))" "$((gui_top + 354))" click 1 # Browse...
+  gui_click_once 509 354 # Browse...
   gui_window BrowseDirDialog 239 228
   gui_shoot picker
   # The Desktop, selected at first, is the tree's top row: move away, then click it.

@@ -66,7 +66,7 @@ answer_setup_box() { # PATTERN [KEY]
 
 # Clicks at X,Y of the wizard where a message box of setup follows that shows PATTERN, and answers it.
 click_for_box() { # X Y PATTERN
-  xdotool mousemove "$((gui_left + $1))" "$((gui_top + $2))" click 1
+  gui_click_once "$1" "$2"
   gui_wait_for "Quorvel Setup" "$3"
   gui_shoot box
   answer_setup_box "$3"

@@ -1,4 +1,7 @@
 #include "InstallRunFixture.h"
+#include "Sha256.h"
+#include "VerifiedInput.h"
+#include "VerifiedSetupFiles.h"
 
 #include <windows.h>
 #include <algorithm>
@@ -190,6 +193,33 @@ TEST_F(InstallRunTest, ADamagedArchiveNeverCostsAnInstalledFile) {
         if (search != INVALID_HANDLE_VALUE)
             FindClose(search);
     }
+}
+
+// An update whose Setup.dat is good and whose Uninstaller.dat differs in its last block from what
+// setup.exe vouches for: the run stops there, and not one of the new files takes an installed one's place.
+TEST_F(InstallRunTest, ABlockThatDiffersStopsTheRunWithNothingCommitted) {
+    RunInstallation();
+    const std::string program = ProgramFolder;
+    const std::string payload = temp.Path() + "\\update";
+    CreateDirectoryW(Wide(payload).c_str(), nullptr);
+    WriteFile(payload + "\\Quorvel.exe", Payload('n', 300000));
+    MakeArchive(source + "\\Setup.dat", payload, {"Quorvel.exe"});
+    WriteFile(source + "\\license.txt", "License\r\n");
+    SetupDigests::TRoom room;
+    for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i)
+        room.Archives[i] = BlocksOfFile(source + "\\" + SetupDigests::Files[i], 4096);
+    room.LicenseSize = 9;
+    room.LicenseDigest = Sha256Of("License\r\n", 9);
+    std::string uninstaller = ReadFile(source + "\\Uninstaller.dat");
+    uninstaller.back() ^= 0x5a;
+    WriteFile(source + "\\Uninstaller.dat", uninstaller);
+    VerifySetupFiles(source + "\\", room);
+    ProgramFolder = program;
+    EXPECT_EQ(ErrorOf(RunInstallation), SetupDigests::DiffersMessage(source + "\\Uninstaller.dat", 1));
+    for (const auto& [name, data] : files)
+        EXPECT_EQ(ReadFile(program + name), data) << name;
+    EXPECT_EQ(ReadFile(program + "setup.log"), ExpectedLog(program, SettingsFolder, "0"));
+    EXPECT_EQ(installed, 1);
 }
 
 // Reported at once with the folder, the first failure's reason and what to do; the folders made for the

@@ -1,38 +1,41 @@
 #include "VerifiedSetupFiles.h"
+#include "Compression.h"
+#include "InstallRunFixture.h"
 #include "SetupDigests.h"
+#include "Sha256.h"
 #include "TestSupport.h"
 #include "Text.h"
 #include "TextFiles.h"
-#include "sha256.h"
+#include "VerifiedInput.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-SetupDigests::Digest DigestOf(const std::string& bytes) {
-    Sha256 hash;
-    hash.Update(bytes.data(), bytes.size());
-    const std::string hex = hash.Final();
-    SetupDigests::Digest digest{};
-    for (std::size_t i = 0; i < digest.size(); ++i)
-        digest[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    return digest;
-}
+constexpr std::uint32_t BlockSize = 4096;
 
-// The three files of a distribution, each with its digest.
+// The three files of a distribution, and what its setup.exe would vouch for.
 struct Distribution {
     TempFolder folder;
     std::string Folder() const { return folder.Path() + "\\"; }
-    SetupDigests::Digests digests;
+    SetupDigests::TRoom room;
     Distribution() {
-        const std::string contents[] = {std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8), "uninstaller",
-                                        "License\r\n"};
-        for (std::size_t i = 0; i < SetupDigests::FileCount; ++i) {
-            WriteFile(Folder() + SetupDigests::Files[i], contents[i]);
-            digests[i] = DigestOf(contents[i]);
-        }
+        const std::string payload = folder.Path() + "\\payload";
+        CreateDirectoryW(Wide(payload).c_str(), nullptr);
+        WriteFile(payload + "\\Quorvel.exe", Payload('q', 100000));
+        WriteFile(payload + "\\Uninstaller.exe", Payload('u', 70000));
+        MakeArchive(Folder() + "Setup.dat", payload, {"Quorvel.exe"});
+        MakeArchive(Folder() + "Uninstaller.dat", payload, {"Uninstaller.exe"});
+        RemoveTree(payload);
+        const std::string license = "License\r\n";
+        WriteFile(Folder() + "license.txt", license);
+        for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i)
+            room.Archives[i] = BlocksOfFile(Folder() + SetupDigests::Files[i], BlockSize);
+        room.LicenseSize = license.size();
+        room.LicenseDigest = Sha256Of(license.data(), license.size());
     }
+    std::string Path(std::size_t file) const { return Folder() + SetupDigests::Files[file]; }
 };
 
 } // namespace
@@ -41,8 +44,7 @@ struct Distribution {
 // longer matter (Windows refuses to rename the folder; Wine lets it go, and the held files are still read).
 TEST(VerifiedSetupFilesTest, CheckedFilesAreReadThroughTheirHeldHandlesOnly) {
     Distribution dist;
-    StartVerifyingSetupFiles(dist.Folder(), dist.digests);
-    FinishVerifyingSetupFiles();
+    VerifySetupFiles(dist.Folder(), dist.room);
     const std::string license = dist.Folder() + "license.txt";
     EXPECT_FALSE(DeleteFileW(Wide(license).c_str()));
     const HANDLE written = CreateFileW(Wide(license).c_str(), GENERIC_WRITE,
@@ -61,23 +63,47 @@ TEST(VerifiedSetupFilesTest, CheckedFilesAreReadThroughTheirHeldHandlesOnly) {
     EXPECT_EQ(ReadSetupFile(license), "License\r\n");
 }
 
-TEST(VerifiedSetupFilesTest, AFileThatDiffersOrIsMissingIsNamedWithItsPath) {
-    for (std::size_t damaged = 0; damaged < SetupDigests::FileCount; ++damaged) {
-        for (const bool missing : {false, true}) {
-            Distribution dist;
-            const std::string path = dist.Folder() + SetupDigests::Files[damaged];
-            if (missing)
-                DeleteFileW(Wide(path).c_str());
-            else
-                WriteFile(path, ReadFile(path) + "!");
-            EXPECT_EQ(
-                ErrorOf([&] {
-                    StartVerifyingSetupFiles(dist.Folder(), dist.digests);
-                    FinishVerifyingSetupFiles();
-                }),
-                std::string(SetupDigests::Files[damaged]) +
-                    " is not the file this setup was made with. Download the complete setup again.\n\n\"" +
-                    path + "\"");
-        }
+// What costs no pass over the archives is checked at once: every file's presence and size, and the
+// license's digest.
+TEST(VerifiedSetupFilesTest, AMissingFileOneOfAnotherSizeOrAnotherLicenseIsRefusedAtOnce) {
+    const struct {
+        std::size_t file;
+        const char* damage;
+    } cases[] = {{0, "missing"}, {1, "missing"}, {2, "missing"}, {0, "grown"},
+                 {1, "grown"},   {2, "grown"},   {2, "one byte"}};
+    for (const auto& [file, damage] : cases) {
+        SCOPED_TRACE(std::string(SetupDigests::Files[file]) + " " + damage);
+        Distribution dist;
+        const std::string path = dist.Path(file);
+        std::string bytes = ReadFile(path);
+        if (damage == std::string("missing"))
+            DeleteFileW(Wide(path).c_str());
+        else
+            WriteFile(path, damage == std::string("grown") ? bytes + "!" : (bytes[0] ^= 1, bytes));
+        EXPECT_EQ(ErrorOf([&] { VerifySetupFiles(dist.Folder(), dist.room); }),
+                  SetupDigests::DiffersMessage(path, file));
+    }
+}
+
+// Bytes changed under the held handle (as a file server or another system may): the check at the start
+// passes, and what is read is refused at its block, before anything of it is written.
+TEST(VerifiedSetupFilesTest, AnArchiveChangedWhileHeldIsRefusedWhereItIsRead) {
+    for (std::size_t file : {0u, 1u}) {
+        Distribution dist;
+        VerifySetupFiles(dist.Folder(), dist.room);
+        const std::string path = dist.Path(file);
+        std::string damaged = ReadFile(path);
+        const std::size_t last = damaged.size() - 1;
+        damaged[last] ^= 0x5a;
+        WriteFile(dist.Folder() + "byte", damaged.substr(last));
+        RunLinux(dist.Folder(),
+                 "dd if=byte of=" + std::string(SetupDigests::Files[file]) +
+                     " bs=1 seek=" + std::to_string(last) + " conv=notrunc",
+                 [&] { return ReadFile(path) == damaged; });
+        const std::string target = dist.folder.Path() + "\\target";
+        CreateDirectoryW(Wide(target).c_str(), nullptr);
+        EXPECT_EQ(ErrorOf([&] { ExtractArchive(path, target); }), SetupDigests::DiffersMessage(path, file));
+        EXPECT_FALSE(Exists(target + (file == 0 ? "\\Quorvel.exe" : "\\Uninstaller.exe")));
+        EXPECT_TRUE(DifferingSetupFile());
     }
 }

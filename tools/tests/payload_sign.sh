@@ -49,6 +49,18 @@ check_signed() { # OUT_DIR
 
 quiet "$payload" dist --programs "$kit" --sign vendor.pfx --password-file password.txt product license.txt by-file
 check_signed by-file
+# The real setup.exe vouches for each block of 64 KiB: a bit changed in the last one of Uninstaller.dat
+# is named with that block.
+cp -r by-file damaged
+size=$(stat -c %s damaged/Uninstaller.dat)
+blocks=$(((size + 65535) / 65536))
+perl -e 'open(my $f, "+<:raw", $ARGV[0]) or die; seek($f, -1, 2); read($f, my $b, 1); seek($f, -1, 2);
+  print $f chr(ord($b) ^ 1)' damaged/Uninstaller.dat
+status=0
+"$payload" verify damaged >log.txt 2>&1 || status=$?
+[ $status -eq 1 ] && grep -qx "payload: Uninstaller.dat is not the file this setup was made with: its block $blocks of \
+$blocks, at byte $(((blocks - 1) * 65536)), differs: \"damaged/Uninstaller.dat\"" log.txt ||
+  fail "verify does not name the last block of Uninstaller.dat ($status): $(cat log.txt)"
 PAYLOAD_SIGN_PASSWORD='correct horse' quiet "$payload" dist --programs "$kit" --sign vendor.pfx product license.txt \
   by-environment
 check_signed by-environment

@@ -102,40 +102,113 @@ grep -q 'same name when case is ignored' err.txt || fail "a name given twice is 
 mkdir -p product/docs kit
 printf 'main program\n' >product/Quorvel.exe
 printf 'manual\n' >product/docs/manual.txt
-# The stand-in for setup.exe has the room for the other files' digests, zeros after a marker.
-{ printf 'setup Quorvel digests/1'; head -c 96 /dev/zero; printf ' end\n'; } >kit/setup.exe
+# The stand-in for setup.exe has the room for what vouches for the other files, zeros after a marker.
+{ printf 'setup Quorvel digests/2'; head -c 16384 /dev/zero; printf ' end\n'; } >kit/setup.exe
 printf 'uninstaller\n' >kit/Uninstaller.exe
 printf 'license\r\n' >license.txt
 expect 0 dist --programs kit product license.txt dist
 [ "$(cd dist && LC_ALL=C ls -A | tr '\n' ' ')" = "Setup.dat Uninstaller.dat license.txt setup.exe " ] ||
   fail "dist holds other files than the distribution's: $(ls -A dist)"
-# setup.exe is the program's copy with the digests of the other three files in its room.
-digests=$(cd dist && for file in Setup.dat Uninstaller.dat license.txt; do sha256sum "$file" | cut -c1-64; done | tr -d '\n')
-{ printf 'setup Quorvel digests/1'; perl -e 'print pack("H*", $ARGV[0])' "$digests"; printf ' end\n'; } | cmp -s - dist/setup.exe ||
-  fail "setup.exe is not the program's copy with the digests"
+# setup.exe is the program's copy with its room filled, written here from the files themselves: the block
+# size (the smallest, 64 KiB, for archives this small), the three sizes, the license's SHA-256, then that of
+# each block of Setup.dat and of Uninstaller.dat.
+filled_setup() { # DIST
+  python3 - "$1" <<'PY'
+import hashlib, struct, sys
+folder = sys.argv[1]
+setup, uninstaller, license = (open(f"{folder}/{name}", "rb").read() for name in ("Setup.dat", "Uninstaller.dat", "license.txt"))
+block = 1 << 16
+room = struct.pack("<IQQQ", block, len(setup), len(uninstaller), len(license)) + hashlib.sha256(license).digest()
+for archive in (setup, uninstaller):
+    room += b"".join(hashlib.sha256(archive[at:at + block]).digest() for at in range(0, len(archive), block))
+sys.stdout.buffer.write(b"setup Quorvel digests/2" + room.ljust(16384, b"\0") + b" end\n")
+PY
+}
+filled_setup dist | cmp -s - dist/setup.exe || fail "setup.exe is not the program's copy with the digests"
 expect 0 verify dist
-# Each file changed by one byte, or cut short, or missing, is named; the others are not.
-for file in Setup.dat Uninstaller.dat license.txt; do
-  for damage in byte cut gone; do
-    rm -rf damaged
-    cp -r dist damaged
-    case $damage in
-    byte) printf '\x5a' | dd of="damaged/$file" bs=1 seek=3 conv=notrunc status=none ;;
-    cut) truncate -s -1 "damaged/$file" ;;
+grep -q 'every file is the one its setup.exe was made with' out.txt || fail "verify does not say that all is well"
+
+# A distribution whose archives span several blocks: Setup.dat 5, Uninstaller.dat 4 (incompressible data).
+mkdir -p large-product large-kit
+cp product/Quorvel.exe large-product/
+head -c 300000 /dev/urandom >large-product/data.bin
+cp kit/setup.exe large-kit/
+head -c 200000 /dev/urandom >large-kit/Uninstaller.exe
+expect 0 dist --programs large-kit large-product license.txt blocks
+filled_setup blocks | cmp -s - blocks/setup.exe || fail "setup.exe of several blocks is not filled as it should be"
+expect 0 verify blocks
+grep -q 'every file is the one its setup.exe was made with' out.txt || fail "verify does not accept the blocks"
+size() { stat -c %s "blocks/$1"; }
+S=$(size Setup.dat) U=$(size Uninstaller.dat) L=$(size license.txt) block=65536
+ns=$(((S + block - 1) / block)) nu=$(((U + block - 1) / block))
+[ "$ns" -eq 5 ] && [ "$nu" -eq 4 ] || fail "the archives span $ns and $nu blocks, not 5 and 4"
+last=$(((nu - 1) * block))
+# FILE|DAMAGES (operation and argument, in turn)|what verify then says after the file's name. One file is
+# damaged: verify names it alone, with its path, and the first block that differs.
+not='is not the file this setup was made with:'
+sep='[/\]' # Windows writes "\" between folders
+cases=(
+  "Setup.dat|flip 0|$not its block 1 of $ns, at byte 0, differs"
+  "Setup.dat|flip $((block - 1))|$not its block 1 of $ns, at byte 0, differs"
+  "Setup.dat|flip $block|$not its block 2 of $ns, at byte $block, differs"
+  "Setup.dat|flip $((S - 1)) flip $((2 * block + 7))|$not its block 3 of $ns, at byte $((2 * block)), differs"
+  "Setup.dat|cut 1|$not it is $((S - 1)) bytes long instead of $S"
+  "Setup.dat|gone -|is missing"
+  "Uninstaller.dat|flip $((U - 1))|$not its block $nu of $nu, at byte $last, differs"
+  "Uninstaller.dat|flip $last|$not its block $nu of $nu, at byte $last, differs"
+  "Uninstaller.dat|flip $((last - 1))|$not its block $((nu - 1)) of $nu, at byte $((last - block)), differs"
+  "Uninstaller.dat|grow 1|$not it is $((U + 1)) bytes long instead of $U"
+  "Uninstaller.dat|size $last|$not it is $last bytes long instead of $U"
+  "Uninstaller.dat|gone -|is missing"
+  "license.txt|flip 0|$not its content differs"
+  "license.txt|cut 1|$not it is $((L - 1)) bytes long instead of $L"
+  "license.txt|grow 1|$not it is $((L + 1)) bytes long instead of $L"
+  "license.txt|gone -|is missing"
+)
+flip() { # FILE OFFSET: one bit of the byte there
+  perl -e 'open(my $f, "+<:raw", $ARGV[0]) or die; seek($f, $ARGV[1], 0); read($f, my $b, 1) == 1 or die;
+    seek($f, $ARGV[1], 0); print $f chr(ord($b) ^ 1)' "$1" "$2"
+}
+for case in "${cases[@]}"; do
+  IFS='|' read -r file damages said <<<"$case"
+  rm -rf damaged
+  cp -r blocks damaged
+  set -- $damages
+  while [ $# -gt 0 ]; do
+    case $1 in
+    flip) flip "damaged/$file" "$2" ;;
+    cut) truncate -s "-$2" "damaged/$file" ;;
+    grow) head -c "$2" /dev/zero >>"damaged/$file" ;;
+    size) truncate -s "$2" "damaged/$file" ;;
     gone) rm "damaged/$file" ;;
     esac
-    expect 1 verify damaged
-    grep -q "^payload: $file is \(not the file this setup was made with\|missing\)" err.txt ||
-      fail "verify does not name $file ($damage)"
-    [ "$(grep -c 'setup was made with\|missing' err.txt)" -eq 1 ] || fail "verify names other files than $file"
+    shift 2
   done
+  expect 1 verify damaged
+  want=$(printf '%s' "payload: $file $said: \"damaged${sep}$file\"" | sed 's/\./\\./g')
+  [ "$(wc -l <err.txt)" -eq 1 ] && grep -qx "$want" err.txt || fail "verify does not say of $file ($damages): $said"
 done
-# A kit's setup.exe vouches for nothing, and one without the room is no setup.exe of this build.
+# A kit's setup.exe vouches for nothing, and one whose room holds what no dist writes vouches for nothing
+# either (the block size made 65537).
 rm -rf damaged
 cp -r dist damaged
 cp kit/setup.exe damaged/setup.exe
 expect 1 verify damaged
 grep -q 'holds no digests' err.txt || fail "verify takes a kit's setup.exe: $(cat err.txt)"
+cp dist/setup.exe damaged/setup.exe
+flip damaged/setup.exe 23
+expect 1 verify damaged
+grep -q 'setup.exe" are damaged' err.txt || fail "verify takes a damaged room: $(cat err.txt)"
+# dist refuses a setup.exe whose room is filled, by an earlier dist or in its last byte alone.
+mkdir -p filled-kit last-byte-kit
+cp dist/setup.exe kit/Uninstaller.exe filled-kit/
+cp kit/setup.exe kit/Uninstaller.exe last-byte-kit/
+flip last-byte-kit/setup.exe $((23 + 16384 - 1))
+for folder in filled-kit last-byte-kit; do
+  expect 1 dist --programs $folder product license.txt refilled
+  grep -q 'are filled already: take setup.exe from the build' err.txt || fail "dist takes the setup.exe of $folder"
+  [ ! -e refilled ] || fail "a refused dist left a distribution"
+done
 mkdir -p oldkit
 printf 'setup\n' >oldkit/setup.exe
 cp kit/Uninstaller.exe oldkit/
@@ -199,7 +272,6 @@ printf 'private key\n' >private/vendor.key
 ln -s ../../private/vendor.key linked/docs/vendor.key
 ln -s ../private linked/extras
 mkfifo linked/pipe
-sep='[/\]' # Windows writes "\" between folders
 reasons=("\"linked${sep}extras\" is a link to another place")
 cases=('.|extras' 'extras/|extras' 'extras/vendor.key|extras')
 # Wine 8 shows a Windows program a Unix link to a file as that file, and no pipe at all.

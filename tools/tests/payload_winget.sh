@@ -37,7 +37,7 @@ listing() { (cd "$1" && LC_ALL=C ls -A | tr '\n' ' '); }
 mkdir -p product kit
 printf 'main program\n' >product/Quorvel.exe
 head -c 300000 /dev/urandom >product/data.bin
-{ printf 'setup program %05d\n' {1..12000}; printf 'Quorvel digests/1'; head -c 96 /dev/zero; } >setup.rest
+{ printf 'setup program %05d\n' {1..12000}; printf 'Quorvel digests/2'; head -c 16384 /dev/zero; } >setup.rest
 # What the manifests say of setup.exe comes from its own PE header and version resource.
 make_setup() { python3 "$tests/make_pe.py" "$1" "$2" setup.rest kit/setup.exe; }
 make_setup x86 "$version"

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ArchiveError.h"
+#include "LargeBuffer.h"
+#include "SetupDigests.h"
+#include "StdioFile.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What vouches for the file at Path, block by block; raises EArchiveError when it cannot be read.
+SetupDigests::TFileBlocks BlocksOfFile(const std::string& Path, std::uint32_t BlockSize);
+
+// From now on every read of the file at Path goes through the digests of its blocks (File indexes
+// SetupDigests::Files, for the message that names it), instead of any vouched for before.
+void VouchForBlocks(const std::string& Path, std::size_t File, SetupDigests::TFileBlocks Blocks);
+
+// The message of the first block that did not match its digest, if any did: the whole run ends on it.
+std::optional<std::string> DifferingSetupFile();
+
+// A file read front to back. For one vouched for, a thread reads and checks the next few blocks while
+// the caller uses this one, and no byte of a block is handed out before the whole block has matched its
+// digest; the file ends where its recorded size does. Any other file is read as it is.
+class TVerifiedInput {
+  public:
+    // Raises EArchiveError when the file cannot be opened.
+    explicit TVerifiedInput(const std::string& Path);
+    ~TVerifiedInput();
+    TVerifiedInput(const TVerifiedInput&) = delete;
+    TVerifiedInput& operator=(const TVerifiedInput&) = delete;
+
+    // Up to Wanted bytes from where the last read ended; fewer only at the end. Raises EArchiveError for
+    // a block that does not match its digest, once the reading has come to it.
+    std::size_t Read(unsigned char* To, std::size_t Wanted);
+
+  private:
+    struct TSlot {
+        LargeBuffer Data;
+        std::size_t Length = 0;
+        bool Ready = false;
+    };
+    static constexpr std::size_t SlotCount = 3;
+
+    void CheckBlocks();
+    std::size_t ReadBlock(unsigned char* To, std::size_t Length);
+    [[noreturn]] void ThrowDiffers();
+
+    std::string Path_;
+    UniqueFile File_;
+    std::shared_ptr<const struct TVouchedFile> Vouched_;
+    // Block Taken_ + I is in Slots_[(Taken_ + I) % SlotCount]; the checker fills them in order.
+    std::vector<TSlot> Slots_;
+    std::uint64_t Taken_ = 0;
+    std::size_t Used_ = 0; // of the block being taken
+    std::uint64_t Checked_ = 0;
+    std::exception_ptr Failure_; // of block Checked_
+    bool Stopping_ = false;
+    std::mutex Lock_;
+    std::condition_variable Changed_;
+    std::thread Checker_;
+};
