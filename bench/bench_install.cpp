@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Rounds = 5;
+constexpr int Rounds = 9;
 
 // Files of 4 MiB, half text, half incompressible, so that inflate and the disk both have work.
 void MakeArchive(const fs::path& archive, int mebibytes) {
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     // Setup reads its license beside its own program.
     const fs::path license = PathOf(GetOwnProgramFolder()) / "license.txt";
     try {
-        std::ofstream(license) << "Benchmark\r\n";
+        std::ofstream(license, std::ios::binary) << "Benchmark\r\n";
         fs::copy_file(license, work / "source" / "license.txt");
         MakeArchive(work / "source" / "Setup.dat", mebibytes);
         MakeArchive(work / "source" / "Uninstaller.dat", 4);

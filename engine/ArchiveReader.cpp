@@ -3,7 +3,6 @@
 #include "ArchiveError.h"
 #include "ArchiveNames.h"
 #include "NameText.h"
-#include "NativeFiles.h"
 
 #include <algorithm>
 #include <cstring>

@@ -78,7 +78,8 @@ TVerifiedInput::TVerifiedInput(const std::string& Path) : Path_(Path), File_(Ope
     if (!Vouched_ || Vouched_->Blocks.Blocks.empty())
         return;
     const std::size_t BlockSize = Vouched_->Blocks.BlockSize;
-    Slots_.resize(std::min<std::size_t>(SlotCount, Vouched_->Blocks.Blocks.size()));
+    Slots_.resize(
+        std::min<std::size_t>(std::max(LeastSlots, AheadBudget / BlockSize), Vouched_->Blocks.Blocks.size()));
     for (TSlot& Slot : Slots_)
         Slot.Data = AllocateLargeBuffer(BlockSize);
     Checker_ = std::thread([this] { CheckBlocks(); });

@@ -47,7 +47,10 @@ class TVerifiedInput {
         std::size_t Length = 0;
         bool Ready = false;
     };
-    static constexpr std::size_t SlotCount = 3;
+    // Read and checked ahead: enough that the checker stays ahead of a whole entry's read, however the
+    // blocks are sized.
+    static constexpr std::size_t AheadBudget = 8u << 20;
+    static constexpr std::size_t LeastSlots = 3;
 
     void CheckBlocks();
     std::size_t ReadBlock(unsigned char* To, std::size_t Length);
@@ -56,7 +59,7 @@ class TVerifiedInput {
     std::string Path_;
     UniqueFile File_;
     std::shared_ptr<const struct TVouchedFile> Vouched_;
-    // Block Taken_ + I is in Slots_[(Taken_ + I) % SlotCount]; the checker fills them in order.
+    // Block Taken_ + I is in Slots_[(Taken_ + I) % Slots_.size()]; the checker fills them in order.
     std::vector<TSlot> Slots_;
     std::uint64_t Taken_ = 0;
     std::size_t Used_ = 0; // of the block being taken
