@@ -17,17 +17,15 @@ std::wstring ToUtf16(UINT codePage, DWORD flags, std::string_view text, const ch
     return wide;
 }
 
-std::string ToUtf8(std::wstring_view text) {
+std::string ToUtf8(std::wstring_view text, DWORD flags = WC_ERR_INVALID_CHARS) {
     if (text.empty())
         return {};
     const int size = static_cast<int>(text.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr, 0, nullptr, nullptr);
+    const int length = WideCharToMultiByte(CP_UTF8, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
     if (length == 0)
         throw std::runtime_error("A name or text holds a character that is not valid Unicode.");
     std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, narrow.data(), length, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, flags, text.data(), size, narrow.data(), length, nullptr, nullptr);
     return narrow;
 }
 
@@ -39,6 +37,10 @@ std::wstring Wide(std::string_view text) {
 
 std::string Narrow(std::wstring_view text) {
     return ToUtf8(text);
+}
+
+std::string NarrowForLog(std::wstring_view text) {
+    return ToUtf8(text, 0);
 }
 
 std::string FromCodePage(std::string_view bytes) {

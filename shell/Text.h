@@ -8,6 +8,8 @@
 // raise a message rather than replace a character they cannot convert.
 std::wstring Wide(std::string_view text);
 std::string Narrow(std::wstring_view text);
+// The same for a log line: what is no valid text (an unpaired surrogate) shows as U+FFFD, never raises.
+std::string NarrowForLog(std::wstring_view text);
 
 // The 8-bit formats that are stored (archive names, license.txt, setup.log) are in the system code page.
 // A byte sequence the code page does not define raises a message.

@@ -180,13 +180,21 @@ int Run(const TSetupCommand& command, TRunLog& log) {
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+// Nothing escapes to the system, which would end the program with no exit code a tool can read.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) try {
     LoadDllsFromSystemFolderOnly();
     Application.Title = "Quorvel Setup";
     TSetupCommand command;
     TRunLog log;
     try {
-        command = ParseSetupCommand(ProcessArguments());
+        try {
+            command = ParseSetupCommand(ProcessArguments());
+        } catch (const std::exception& error) {
+            // Not even the switches can be read, /SUPPRESSMSGBOXES among them: no box, which might wait
+            // for nobody.
+            command.SuppressMessageBoxes = true;
+            command.Problem = error.what();
+        }
         // A silent run shows no box about its own command line: nobody may be there to close it. With no
         // desktop, nothing can be asked at all.
         const bool desktop = HasInteractiveDesktop();
@@ -201,7 +209,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                 ShowMessage(error.what(), MB_OK | MB_ICONERROR);
             return ExitCode::BadCommandLine;
         }
-        log.Write("Command line: " + Narrow(GetCommandLineW()));
+        log.Write("Command line: " + NarrowForLog(GetCommandLineW()));
         for (const std::string& note : command.Notes)
             log.Write(note);
         if (!desktop)
@@ -231,4 +239,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     } catch (const std::exception& error) {
         return Ended(log, Failed(command, log, error));
     }
+} catch (...) {
+    return ExitCode::Failed;
 }

@@ -197,7 +197,8 @@ void ReportToOriginal(TCopyArguments& Arguments, int Code) {
 
 bool ParseCopyArguments(TCopyArguments& Arguments) {
     int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    const UniqueLocalMemory held(CommandLineToArgvW(GetCommandLineW(), &count));
+    const auto arguments = static_cast<wchar_t**>(held.get());
     if (!arguments)
         return false;
     const bool copy = count >= 6 && lstrcmpW(arguments[1], FinishSwitch) == 0;
@@ -211,7 +212,6 @@ bool ParseCopyArguments(TCopyArguments& Arguments) {
             Arguments.LogPath = Narrow(arguments[8]);
         }
     }
-    LocalFree(arguments);
     return copy;
 }
 

@@ -203,7 +203,15 @@ int RunCopy(TCopyArguments& arguments) {
 }
 
 int RunOriginal() {
-    TUninstallCommand command = ParseUninstallCommand(ProcessArguments());
+    TUninstallCommand command;
+    try {
+        command = ParseUninstallCommand(ProcessArguments());
+    } catch (const std::exception& error) {
+        // Not even the switches can be read, /quiet among them: no box, which might wait for nobody,
+        // and the temporary log says why.
+        command.SuppressMessageBoxes = command.TemporaryLog = true;
+        command.Problem = error.what();
+    }
     // A quiet run shows no box, not even about its own command line: nobody may be there to close it.
     // With no desktop, nothing can be asked at all.
     const bool desktop = HasInteractiveDesktop();
@@ -218,7 +226,7 @@ int RunOriginal() {
             Show(error.what(), MB_ICONERROR);
         return ExitCode::BadCommandLine;
     }
-    log.Write("Command line: " + Narrow(GetCommandLineW()));
+    log.Write("Command line: " + NarrowForLog(GetCommandLineW()));
     for (const std::string& note : command.Notes)
         log.Write(note);
     if (!desktop)
@@ -244,10 +252,13 @@ int RunOriginal() {
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+// Nothing escapes to the system, which would end the program with no exit code a tool can read.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) try {
     LoadDllsFromSystemFolderOnly();
     TCopyArguments arguments;
     if (ParseCopyArguments(arguments))
         return RunCopy(arguments);
     return RunOriginal();
+} catch (...) {
+    return ExitCode::Failed;
 }

@@ -1,5 +1,8 @@
 #include "CommandLine.h"
+#include "ExitCodes.h"
 #include "ProcessArguments.h"
+#include "TestSupport.h"
+#include "Text.h"
 #include "UninstallCommand.h"
 
 #include <gtest/gtest.h>
@@ -144,4 +147,14 @@ TEST(CommandLineTest, TheUninstallerTakesTheSilentSwitchesAndALog) {
     for (const Arguments& bad :
          {Arguments{"/DIR=C:\\"}, Arguments{"/LOG="}, Arguments{"/SILENT=1"}, Arguments{"/NOSUCHSWITCH"}})
         EXPECT_FALSE(ParseUninstallCommand(bad).Problem.empty()) << bad[0];
+}
+
+// A line that is no text at all (an unpaired surrogate, which neither UTF-8 nor a code page holds) is a bad
+// command line, shown to nobody since not even /SUPPRESSMSGBOXES or /quiet can be read, never an end in
+// std::terminate.
+TEST(CommandLineTest, AnArgumentThatIsNoTextIsABadCommandLine) {
+    for (const char* program : {SETUP_EXE, UNINSTALLER_EXE}) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(::Run(L"\"" + Wide(WindowsPath(program)) + L"\" /DIR=C:\\Q\xD800"), ExitCode::BadCommandLine);
+    }
 }

@@ -14,15 +14,14 @@
 #include <thread>
 #include <wrl/client.h>
 
-namespace {
-
-// The test programs know the Linux paths of their helpers; Wine shows the Linux root as drive Z:.
 std::string WindowsPath(std::string unixPath) {
     for (char& c : unixPath)
         if (c == '/')
             c = '\\';
     return "Z:" + unixPath;
 }
+
+namespace {
 
 std::string Quote(const std::string& text) {
     return "\"" + text + "\"";
@@ -139,20 +138,22 @@ std::string ErrorOf(const std::function<void()>& action) {
 }
 
 int Run(const std::string& commandLine) {
+    return Run(Wide(commandLine));
+}
+
+int Run(std::wstring commandLine) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::wstring line = Wide(commandLine);
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        ADD_FAILURE() << "cannot run " << commandLine;
+        ADD_FAILURE() << "cannot run " << Narrow(commandLine);
         return -1;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    const UniqueKernelHandle thread(process.hThread), started(process.hProcess);
+    WaitForSingleObject(started.get(), INFINITE);
     DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(started.get(), &code);
     return static_cast<int>(code);
 }
 

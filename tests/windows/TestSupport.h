@@ -40,8 +40,13 @@ void DeleteInstallationKeys();
 // The message of the exception the action raises, or "<no error>".
 std::string ErrorOf(const std::function<void()>& action);
 
+// The test programs know the Linux paths of their helpers; Wine shows the Linux root as drive Z:.
+std::string WindowsPath(std::string unixPath);
+
 // Runs a program and returns its exit code.
 int Run(const std::string& commandLine);
+// The same with a line that need not be valid text.
+int Run(std::wstring commandLine);
 
 // Makes a payload archive of the given files of a folder with the vendor's payload tool.
 void MakeArchive(const std::string& archive, const std::string& folder,
