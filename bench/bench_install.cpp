@@ -67,13 +67,13 @@ double SecondsOfRun(TFrameMain& frame, const fs::path& program) {
     RemoveUninstallEntry(ProductName, InstallScope);
     ProgramFolder = TextOf(program) + "\\";
     frame.Pages[frame.PageIndex]->Hide();
-    frame.PageIndex = 6;
-    frame.Pages[6]->Show();
+    frame.PageIndex = PageNumber::Ready;
+    frame.Pages[PageNumber::Ready]->Show();
     frame.CaptionUpdate();
     const auto start = std::chrono::steady_clock::now();
     frame.NextClick();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (frame.PageIndex != 8)
+    if (frame.PageIndex != PageNumber::Finish)
         throw std::runtime_error("the run did not reach the finish page");
     return seconds;
 }

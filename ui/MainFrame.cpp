@@ -84,15 +84,15 @@ void TFrameMain::FormCreate() {
     Image1.SetSize(514, 297);
     SetClientSize(514, ToolBar1.Height() + 297);
 
-    Pages[1] = std::make_unique<TFrameWelcome>(this);
-    Pages[2] = std::make_unique<TFrameLicense>(this);
-    Pages[3] = std::make_unique<TFrameDestination>(this);
-    Pages[4] = std::make_unique<TFrameStartMenu>(this);
-    Pages[5] = std::make_unique<TFrameAdditional>(this);
-    Pages[6] = std::make_unique<TFrameReady>(this);
-    Pages[7] = std::make_unique<TFrameInstalling>(this);
-    Pages[8] = std::make_unique<TFrameComplete>(this);
-    for (int i = 1; i <= 8; ++i) {
+    Pages[PageNumber::Welcome] = std::make_unique<TFrameWelcome>(this);
+    Pages[PageNumber::License] = std::make_unique<TFrameLicense>(this);
+    Pages[PageNumber::Destination] = std::make_unique<TFrameDestination>(this);
+    Pages[PageNumber::StartMenu] = std::make_unique<TFrameStartMenu>(this);
+    Pages[PageNumber::Tasks] = std::make_unique<TFrameAdditional>(this);
+    Pages[PageNumber::Ready] = std::make_unique<TFrameReady>(this);
+    Pages[PageNumber::Installing] = std::make_unique<TFrameInstalling>(this);
+    Pages[PageNumber::Finish] = std::make_unique<TFrameComplete>(this);
+    for (int i = PageNumber::Welcome; i <= PageNumber::Finish; ++i) {
         Pages[i]->Hide();
         Pages[i]->SetBounds(0, 0, 640, 480);
         Pages[i]->SetAlign(TAlign::Top);
@@ -132,12 +132,12 @@ void TFrameMain::ExitInstallClick() {
 void TFrameMain::NextClick() {
     if (PageIndex > 0 && !Page(PageIndex).CheckBeforeNext())
         return;
-    if (PageIndex == 8)
+    if (PageIndex == PageNumber::Finish)
         ExitInstallClick();
     if (PageIndex > 0)
         Page(PageIndex).Hide();
-    PageIndex = std::min(PageIndex + 1, 8);
-    if (PageIndex == 7) {
+    PageIndex = std::min(PageIndex + 1, PageNumber::Finish);
+    if (PageIndex == PageNumber::Installing) {
         Page(PageIndex).Show();
         CaptionUpdate();
         TBHomepage.SetEnabled(false);
@@ -165,9 +165,9 @@ void TFrameMain::RunInstallationFromReadyPage() {
     try {
         RunInstallation();
     } catch (...) {
-        if (PageIndex == 7) {
+        if (PageIndex == PageNumber::Installing) {
             Page(PageIndex).Hide();
-            PageIndex = 6;
+            PageIndex = PageNumber::Ready;
             Page(PageIndex).Show();
             CaptionUpdate();
         }
@@ -190,14 +190,14 @@ void TFrameMain::InstallProgress(std::int64_t Done, std::int64_t Total, const st
         return;
     const bool update = pacer_.UpdateDue(begin);
     if (update)
-        static_cast<TFrameInstalling&>(Page(7)).ShowProgress(Done, Total, Status);
+        static_cast<TFrameInstalling&>(Page(PageNumber::Installing)).ShowProgress(Done, Total, Status);
     Application.ProcessMessagesWithoutInput();
     pacer_.Pumped(begin, TProgressPacer::Clock::now(), update);
 }
 
 void TFrameMain::BackClick() {
     Page(PageIndex).Hide();
-    PageIndex = std::max(PageIndex - 1, 1);
+    PageIndex = std::max(PageIndex - 1, PageNumber::Welcome);
     Page(PageIndex).Show();
     CaptionUpdate();
 }
@@ -205,8 +205,8 @@ void TFrameMain::BackClick() {
 void TFrameMain::Installed() {
     installed_ = true;
     // The page ends full and on the last step, whatever the pacing held back.
-    if (PageIndex == 7 && !lastStatus_.empty())
-        static_cast<TFrameInstalling&>(Page(7)).ShowProgress(1, 1, lastStatus_);
+    if (PageIndex == PageNumber::Installing && !lastStatus_.empty())
+        static_cast<TFrameInstalling&>(Page(PageNumber::Installing)).ShowProgress(1, 1, lastStatus_);
     Page(PageIndex).Hide();
     ++PageIndex;
     Page(PageIndex).Show();

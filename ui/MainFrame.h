@@ -13,6 +13,12 @@
 #include <memory>
 #include <string>
 
+// The wizard's pages as PageIndex counts them; 0 is the splash.
+namespace PageNumber {
+inline constexpr int Welcome = 1, License = 2, Destination = 3, StartMenu = 4, Tasks = 5, Ready = 6,
+                     Installing = 7, Finish = 8;
+} // namespace PageNumber
+
 // The main window: the splash with its three buttons, then the frame of the eight wizard pages, with
 // "INSTALL!" and "Homepage" serving as Back and Next.
 class TFrameMain : public TForm {
@@ -28,8 +34,8 @@ class TFrameMain : public TForm {
     TToolButton TBHomepage;
     TToolButton TBExitSetup;
 
-    // Pages[1] to Pages[8]; Pages[0] stays empty.
-    std::array<std::unique_ptr<TWizardPage>, 9> Pages;
+    // Pages[PageNumber::Welcome] to Pages[PageNumber::Finish]; Pages[0] stays empty.
+    std::array<std::unique_ptr<TWizardPage>, PageNumber::Finish + 1> Pages;
     // The page on show, 0 while the splash is shown.
     int PageIndex = 0;
 
