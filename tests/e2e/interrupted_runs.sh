@@ -122,10 +122,29 @@ start_run() { # LINE ENV...
 ended() { grep -q '[0-9]' "$own/status" 2>/dev/null; }
 over() { ended && no_copy_running; }
 
-# Runs LINE to its end and sets $status; the uninstaller's copy is waited for too.
-finish_run() { # LINE
-  status=$(cd "$own" && COMMAND_LINE=$1 timeout 600 "$run" --again-if-not-started "$print_exit_code" \
-    --line-from-environment 2>/dev/null | tr -d '\r') || status="none (it did not end)"
+# Runs LINE to its end and sets $status; the uninstaller's copy is waited for too. Setup and the
+# uninstaller open their log LOG (a Linux path) before anything else: a run that has not within a minute
+# was never started by Wine, which happens rarely right after a kill and then hangs; it is ended and run
+# once more, noted in restarted.log beside the prefix as the runner notes its own second starts.
+finish_run() { # LINE LOG
+  local attempt runner
+  rm -f "$2"
+  for attempt in 1 2; do
+    rm -f "$own/finished"
+    (cd "$own" && COMMAND_LINE=$1 timeout 600 "$run" --again-if-not-started "$print_exit_code" \
+      --line-from-environment 2>/dev/null | tr -d '\r' >"$own/finished") &
+    runner=$!
+    if [ $attempt = 2 ] || wait_until 60 test -e "$2"; then
+      wait "$runner" || true
+      break
+    fi
+    echo "interrupted_runs: Wine did not start $1 after a kill; running it again" >>"$root/restarted.log"
+    kill_all
+    wait "$runner" || true
+    "$run" --start
+  done
+  status=$(cat "$own/finished" 2>/dev/null)
+  [ -n "$status" ] || status="none (it did not end)"
   wait_until 30 no_copy_running || true
 }
 no_copy_running() {
@@ -321,10 +340,10 @@ kill_case() { # KIND STOP|- DELAY|- NEXT...
     [ "$next" = "$1" ] || restore_state killed
     "$run" --start
     if [ "$next" = setup ]; then
-      finish_run "$(setup_line "${kind_setup[$kind]}" again)"
+      finish_run "$(setup_line "${kind_setup[$kind]}" again)" "$work/logs/$worker-again.log"
       found=$(problems "${kind_setup[$kind]}")
     elif [ -e "$program/Uninstaller.exe" ]; then
-      finish_run "$(uninstall_line uninstall)"
+      finish_run "$(uninstall_line uninstall)" "$work/logs/$worker-uninstall.log"
       found=$(problems 0)
     elif [ "$kind" = uninstall ]; then
       # Killed after the uninstaller removed itself: the rest must be gone already.
