@@ -1,5 +1,5 @@
 // Measures what the installing page costs: a whole installation run of a large payload, with the main
-// window's progress hook (its repaints included) and without any hook, alternately, best of five each;
+// window's progress hook (its repaints included) and without any hook, alternately, best of nine each;
 // and the share of a run spent inside the hook. Also what a distribution's digests cost: a run without
 // the hook from the same archives vouched for block by block, each block checked as it is read. --commit
 // prints bench_commit's figures instead: staging, Commit and Keep against the count of files. Usage:
