@@ -10,41 +10,41 @@
 
 namespace {
 
-bool IsSeparator(char C) {
-    return C == '\\' || C == '/';
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
 }
 
 // Control characters are shown as \xNN so that the message shows the whole name.
-std::string Printable(const std::string& Name) {
+std::string Printable(const std::string& name) {
     static constexpr char Digits[] = "0123456789abcdef";
-    std::string Text;
-    for (const char C : Name) {
-        const auto Byte = static_cast<unsigned char>(C);
-        if (Byte < 0x20)
-            Text += {'\\', 'x', Digits[Byte >> 4], Digits[Byte & 15]};
+    std::string text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20)
+            text += {'\\', 'x', Digits[byte >> 4], Digits[byte & 15]};
         else
-            Text += C;
+            text += c;
     }
-    return Text;
+    return text;
 }
 
-[[noreturn]] void Refuse(const std::string& Name, const std::string& Reason) {
-    throw EArchiveError("Refused file name \"" + Printable(Name) + "\" in archive: " + Reason);
+[[noreturn]] void Refuse(const std::string& name, const std::string& reason) {
+    throw EArchiveError("Refused file name \"" + Printable(name) + "\" in archive: " + reason);
 }
 
-void CheckSegment(const std::string& Name, std::string_view Segment) {
-    if (Segment.empty())
-        Refuse(Name, "it has an empty folder or file name");
-    if (Segment == "..")
-        Refuse(Name, "it has a \"..\" segment");
+void CheckSegment(const std::string& name, std::string_view segment) {
+    if (segment.empty())
+        Refuse(name, "it has an empty folder or file name");
+    if (segment == "..")
+        Refuse(name, "it has a \"..\" segment");
     // Windows strips trailing dots and blanks, which would turn these into "." or "..".
-    if (Segment.find_first_not_of(". ") == std::string_view::npos)
-        Refuse(Name, "it has a segment made only of dots and blanks");
-    if (IsReservedDeviceName(Segment))
-        Refuse(Name, "it names a reserved device");
+    if (segment.find_first_not_of(". ") == std::string_view::npos)
+        Refuse(name, "it has a segment made only of dots and blanks");
+    if (IsReservedDeviceName(segment))
+        Refuse(name, "it names a reserved device");
     // Windows would strip them and write the file under another name.
-    if (Segment.back() == '.' || Segment.back() == ' ')
-        Refuse(Name, "it has a segment ending in a dot or a blank");
+    if (segment.back() == '.' || segment.back() == ' ')
+        Refuse(name, "it has a segment ending in a dot or a blank");
 }
 
 } // namespace
@@ -54,22 +54,22 @@ bool IsForbiddenCharacter(unsigned char C) {
 }
 
 bool IsReservedDeviceName(std::string_view Segment) {
-    std::string_view Base = Segment.substr(0, Segment.find('.'));
-    while (!Base.empty() && Base.back() == ' ')
-        Base.remove_suffix(1);
-    std::string Upper(Base);
-    std::transform(Upper.begin(), Upper.end(), Upper.begin(),
-                   [](char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; });
+    std::string_view base = Segment.substr(0, Segment.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
+    std::string upper(base);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
     static constexpr std::array<std::string_view, 6> Devices = {"CON", "PRN",    "AUX",
                                                                 "NUL", "CONIN$", "CONOUT$"};
-    if (std::find(Devices.begin(), Devices.end(), Upper) != Devices.end())
+    if (std::find(Devices.begin(), Devices.end(), upper) != Devices.end())
         return true;
-    if (Upper.compare(0, 3, "COM") != 0 && Upper.compare(0, 3, "LPT") != 0)
+    if (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)
         return false;
     // Windows also reserves the superscript digits one to three.
-    const std::string_view Digit = std::string_view(Upper).substr(3);
-    return (Digit.size() == 1 && Digit[0] >= '1' && Digit[0] <= '9') || Digit == "\u00B9" ||
-           Digit == "\u00B2" || Digit == "\u00B3";
+    const std::string_view digit = std::string_view(upper).substr(3);
+    return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\u00B9" ||
+           digit == "\u00B2" || digit == "\u00B3";
 }
 
 void CheckEntryName(const std::string& Name) {
@@ -80,22 +80,22 @@ void CheckEntryName(const std::string& Name) {
     if (Name.find(':') != std::string::npos)
         Refuse(Name, "it contains \":\"");
     if (std::any_of(Name.begin(), Name.end(),
-                    [](char C) { return IsForbiddenCharacter(static_cast<unsigned char>(C)); }))
+                    [](char c) { return IsForbiddenCharacter(static_cast<unsigned char>(c)); }))
         Refuse(Name, "it contains a character that Windows does not allow in file names");
-    std::string_view Rest(Name);
+    std::string_view rest(Name);
     for (;;) {
-        const auto End = std::find_if(Rest.begin(), Rest.end(), IsSeparator);
-        CheckSegment(Name, Rest.substr(0, static_cast<std::size_t>(End - Rest.begin())));
-        if (End == Rest.end())
+        const auto end = std::find_if(rest.begin(), rest.end(), IsSeparator);
+        CheckSegment(Name, rest.substr(0, static_cast<std::size_t>(end - rest.begin())));
+        if (end == rest.end())
             break;
-        Rest.remove_prefix(static_cast<std::size_t>(End - Rest.begin()) + 1);
+        rest.remove_prefix(static_cast<std::size_t>(end - rest.begin()) + 1);
     }
 }
 
-std::string FoldedName(const std::string& Name) {
-    std::string Folded = FoldedCase(Name);
-    std::replace(Folded.begin(), Folded.end(), '/', '\\');
-    return Folded;
+std::string FoldedName(const std::string& name) {
+    std::string folded = FoldedCase(name);
+    std::replace(folded.begin(), folded.end(), '/', '\\');
+    return folded;
 }
 
 void CheckNotTaken(std::set<std::string>& Taken, const std::string& Name) {
@@ -105,22 +105,22 @@ void CheckNotTaken(std::set<std::string>& Taken, const std::string& Name) {
 }
 
 std::string EntryFolder(const std::string& Name) {
-    const auto Last = std::find_if(Name.rbegin(), Name.rend(), IsSeparator);
-    return Last == Name.rend() ? std::string() : std::string(Name.begin(), Last.base() - 1);
+    const auto last = std::find_if(Name.rbegin(), Name.rend(), IsSeparator);
+    return last == Name.rend() ? std::string() : std::string(Name.begin(), last.base() - 1);
 }
 
 std::string ToPlatformPath(const std::string& Name) {
-    std::string Path = Name;
-    std::replace(Path.begin(), Path.end(), '\\', PathDelimiter);
-    return Path;
+    std::string path = Name;
+    std::replace(path.begin(), path.end(), '\\', PathDelimiter);
+    return path;
 }
 
 std::vector<std::string> EntryFolderPaths(const std::string& Folder, const std::string& Name) {
-    std::vector<std::string> Folders;
-    const std::string Path = Folder + ToPlatformPath(EntryFolder(Name));
-    for (auto End = Path.begin() + static_cast<std::ptrdiff_t>(Folder.size()); End != Path.end();) {
-        End = std::find_if(End + 1, Path.end(), IsPathDelimiter);
-        Folders.emplace_back(Path.begin(), End);
+    std::vector<std::string> folders;
+    const std::string path = Folder + ToPlatformPath(EntryFolder(Name));
+    for (auto end = path.begin() + static_cast<std::ptrdiff_t>(Folder.size()); end != path.end();) {
+        end = std::find_if(end + 1, path.end(), IsPathDelimiter);
+        folders.emplace_back(path.begin(), end);
     }
-    return Folders;
+    return folders;
 }

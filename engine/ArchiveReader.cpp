@@ -11,58 +11,58 @@
 namespace {
 
 // zlib's compressBound, which would bring zlib's whole compressor into the programs.
-std::size_t LongestStream(std::size_t Size) {
-    return Size + (Size >> 12) + (Size >> 14) + (Size >> 25) + 13;
+std::size_t LongestStream(std::size_t size) {
+    return size + (size >> 12) + (size >> 14) + (size >> 25) + 13;
 }
 
 } // namespace
 
 ArchiveReader::ArchiveReader(const std::string& ArchivePath, std::int32_t WholeEntryLimit)
-    : Path_(ArchivePath), WholeEntryLimit_(WholeEntryLimit), Input_(ArchivePath) {
-    Ahead_ = AllocateLargeBuffer(InputBlockSize);
-    AheadCapacity_ = InputBlockSize;
-    Window_ = AllocateLargeBuffer(OutputChunkSize);
-    if (inflateBackInit(&Stream_, 15, Window_.get()) != Z_OK)
+    : path_(ArchivePath), wholeEntryLimit_(WholeEntryLimit), input_(ArchivePath) {
+    ahead_ = AllocateLargeBuffer(InputBlockSize);
+    aheadCapacity_ = InputBlockSize;
+    window_ = AllocateLargeBuffer(OutputChunkSize);
+    if (inflateBackInit(&stream_, 15, window_.get()) != Z_OK)
         throw EArchiveError("Error");
-    Inflater_.reset(&Stream_);
-    Decompressor_.reset(libdeflate_alloc_decompressor());
-    if (!Decompressor_)
+    inflater_.reset(&stream_);
+    decompressor_.reset(libdeflate_alloc_decompressor());
+    if (!decompressor_)
         throw EArchiveError("Error");
-    Reading_ = "its entry count";
-    EntriesLeft_ = std::max(ReadInt32(), 0);
+    reading_ = "its entry count";
+    entriesLeft_ = std::max(ReadInt32(), 0);
 }
 
 bool ArchiveReader::Next(ArchiveEntry& Entry) {
-    if (DataPending_)
+    if (dataPending_)
         ReadData([](const unsigned char*, std::size_t) {});
-    if (EntriesLeft_ == 0)
+    if (entriesLeft_ == 0)
         return false;
-    ++EntryNumber_;
-    Reading_ = "the header of entry " + std::to_string(EntryNumber_);
-    const std::int32_t NameLength = ReadInt32();
-    if (NameLength < 0 || NameLength > MaxNameLength)
-        ThrowCorrupt("the name length of entry " + std::to_string(EntryNumber_) + " is " +
-                     std::to_string(NameLength));
-    Current_.Stored.resize(static_cast<std::size_t>(NameLength));
-    ReadBytes(Current_.Stored.data(), Current_.Stored.size());
-    Current_.Name = NameFromArchive(Current_.Stored);
-    Current_.Size = ReadInt32();
-    if (Current_.Size < 0)
-        ThrowCorrupt("the size of entry " + std::to_string(EntryNumber_) + " is " +
-                     std::to_string(Current_.Size));
-    CheckEntryName(Current_.Name);
-    --EntriesLeft_;
-    DataPending_ = true;
-    Entry = Current_;
+    ++entryNumber_;
+    reading_ = "the header of entry " + std::to_string(entryNumber_);
+    const std::int32_t nameLength = ReadInt32();
+    if (nameLength < 0 || nameLength > MaxNameLength)
+        ThrowCorrupt("the name length of entry " + std::to_string(entryNumber_) + " is " +
+                     std::to_string(nameLength));
+    current_.Stored.resize(static_cast<std::size_t>(nameLength));
+    ReadBytes(current_.Stored.data(), current_.Stored.size());
+    current_.Name = NameFromArchive(current_.Stored);
+    current_.Size = ReadInt32();
+    if (current_.Size < 0)
+        ThrowCorrupt("the size of entry " + std::to_string(entryNumber_) + " is " +
+                     std::to_string(current_.Size));
+    CheckEntryName(current_.Name);
+    --entriesLeft_;
+    dataPending_ = true;
+    Entry = current_;
     return true;
 }
 
 void ArchiveReader::ReadData(const Sink& Consume) {
-    if (!DataPending_)
+    if (!dataPending_)
         return;
-    DataPending_ = false;
-    Reading_ = "\"" + Current_.Name + "\"";
-    if (Current_.Size <= WholeEntryLimit_ && InflateWhole(Consume))
+    dataPending_ = false;
+    reading_ = "\"" + current_.Name + "\"";
+    if (current_.Size <= wholeEntryLimit_ && InflateWhole(Consume))
         return;
     InflateStreaming(Consume);
 }
@@ -70,164 +70,164 @@ void ArchiveReader::ReadData(const Sink& Consume) {
 // The stream is handed whole to libdeflate, with all the archive that its longest zlib encoding could
 // take. Only a stream that inflates to exactly its size, checksum included, is taken; otherwise nothing
 // is consumed, and the streaming path reads the entry again and reports what is wrong with it.
-bool ArchiveReader::InflateWhole(const Sink& Consume) {
-    const std::size_t Size = static_cast<std::size_t>(Current_.Size);
-    const std::size_t Available = Fill(LongestStream(Size));
+bool ArchiveReader::InflateWhole(const Sink& consume) {
+    const std::size_t size = static_cast<std::size_t>(current_.Size);
+    const std::size_t available = Fill(LongestStream(size));
     // Allocated once at its largest: the system provides its pages only as they are first written, and
     // one buffer reused beats a new one, with fresh pages, for each larger entry.
-    if (!Output_)
-        Output_ = AllocateLargeBuffer(static_cast<std::size_t>(std::max(WholeEntryLimit_, 1)));
-    std::size_t Used = 0, Inflated = 0;
-    const libdeflate_result Result = libdeflate_zlib_decompress_ex(
-        Decompressor_.get(), Ahead_.get() + AheadBegin_, Available, Output_.get(), Size, &Used, &Inflated);
-    if (Result != LIBDEFLATE_SUCCESS || Inflated != Size)
+    if (!output_)
+        output_ = AllocateLargeBuffer(static_cast<std::size_t>(std::max(wholeEntryLimit_, 1)));
+    std::size_t used = 0, inflated = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(
+        decompressor_.get(), ahead_.get() + aheadBegin_, available, output_.get(), size, &used, &inflated);
+    if (result != LIBDEFLATE_SUCCESS || inflated != size)
         return false;
-    AheadBegin_ += Used;
-    Position_ += static_cast<std::int64_t>(Used);
-    if (Size > 0)
-        Consume(Output_.get(), Size);
+    aheadBegin_ += used;
+    position_ += static_cast<std::int64_t>(used);
+    if (size > 0)
+        consume(output_.get(), size);
     return true;
 }
 
-void ArchiveReader::InflateStreaming(const Sink& Consume) {
+void ArchiveReader::InflateStreaming(const Sink& consume) {
     ReadZlibHeader();
-    Consume_ = &Consume;
-    Remaining_ = Current_.Size;
-    Adler_ = adler32(0, nullptr, 0);
-    TooLong_ = false;
-    const int Result = inflateBack(&Stream_, Pull, this, Push, this);
-    if (SinkError_)
-        std::rethrow_exception(std::exchange(SinkError_, nullptr));
-    if (TooLong_)
-        ThrowCorrupt("the data of \"" + Current_.Name + "\" is longer than its size of " +
-                     std::to_string(Current_.Size) + " bytes");
-    if (Result == Z_BUF_ERROR || (Result == Z_STREAM_END && Remaining_ > 0))
+    consume_ = &consume;
+    remaining_ = current_.Size;
+    adler_ = adler32(0, nullptr, 0);
+    tooLong_ = false;
+    const int result = inflateBack(&stream_, Pull, this, Push, this);
+    if (sinkError_)
+        std::rethrow_exception(std::exchange(sinkError_, nullptr));
+    if (tooLong_)
+        ThrowCorrupt("the data of \"" + current_.Name + "\" is longer than its size of " +
+                     std::to_string(current_.Size) + " bytes");
+    if (result == Z_BUF_ERROR || (result == Z_STREAM_END && remaining_ > 0))
         ThrowTruncated();
-    if (Result != Z_STREAM_END)
-        ThrowDamaged(Stream_.msg ? Stream_.msg : "invalid deflate data");
+    if (result != Z_STREAM_END)
+        ThrowDamaged(stream_.msg ? stream_.msg : "invalid deflate data");
     CheckAdlerTrailer();
-    // What inflate was handed beyond the stream is the end of the last hand-out, just before AheadBegin_.
-    AheadBegin_ -= Stream_.avail_in;
-    Position_ -= Stream_.avail_in;
-    Stream_.avail_in = 0;
+    // What inflate was handed beyond the stream is the end of the last hand-out, just before aheadBegin_.
+    aheadBegin_ -= stream_.avail_in;
+    position_ -= stream_.avail_in;
+    stream_.avail_in = 0;
 }
 
-// Makes at least Wanted unconsumed bytes contiguous in the buffer, or all that is left of the archive,
+// Makes at least wanted unconsumed bytes contiguous in the buffer, or all that is left of the archive,
 // reading at most a block more; returns how many there are. A buffer grown for a large entry is so
 // touched, and kept in memory, only as far as the largest entry needs.
-std::size_t ArchiveReader::Fill(std::size_t Wanted) {
-    const std::size_t Kept = AheadEnd_ - AheadBegin_;
-    if (Kept >= Wanted)
-        return Kept;
-    if (Wanted > AheadCapacity_) {
+std::size_t ArchiveReader::Fill(std::size_t wanted) {
+    const std::size_t kept = aheadEnd_ - aheadBegin_;
+    if (kept >= wanted)
+        return kept;
+    if (wanted > aheadCapacity_) {
         // Straight to the largest a whole entry may need, for the same reason as the output buffer.
-        const std::size_t Capacity = std::max<std::size_t>(
-            Wanted, LongestStream(static_cast<std::size_t>(std::max(WholeEntryLimit_, 0))));
-        auto Larger = AllocateLargeBuffer(Capacity);
-        std::memcpy(Larger.get(), Ahead_.get() + AheadBegin_, Kept);
-        Ahead_ = std::move(Larger);
-        AheadCapacity_ = Capacity;
-    } else if (AheadBegin_ > 0) {
-        std::memmove(Ahead_.get(), Ahead_.get() + AheadBegin_, Kept);
+        const std::size_t capacity = std::max<std::size_t>(
+            wanted, LongestStream(static_cast<std::size_t>(std::max(wholeEntryLimit_, 0))));
+        auto larger = AllocateLargeBuffer(capacity);
+        std::memcpy(larger.get(), ahead_.get() + aheadBegin_, kept);
+        ahead_ = std::move(larger);
+        aheadCapacity_ = capacity;
+    } else if (aheadBegin_ > 0) {
+        std::memmove(ahead_.get(), ahead_.get() + aheadBegin_, kept);
     }
-    AheadBegin_ = 0;
-    AheadEnd_ = Kept;
-    const std::size_t Goal = std::min(AheadCapacity_, std::max(Wanted, InputBlockSize));
-    while (AheadEnd_ < Wanted) {
-        const std::size_t Read = Input_.Read(Ahead_.get() + AheadEnd_, Goal - AheadEnd_);
-        if (Read == 0)
+    aheadBegin_ = 0;
+    aheadEnd_ = kept;
+    const std::size_t goal = std::min(aheadCapacity_, std::max(wanted, InputBlockSize));
+    while (aheadEnd_ < wanted) {
+        const std::size_t read = input_.Read(ahead_.get() + aheadEnd_, goal - aheadEnd_);
+        if (read == 0)
             break;
-        AheadEnd_ += Read;
+        aheadEnd_ += read;
     }
-    return AheadEnd_ - AheadBegin_;
+    return aheadEnd_ - aheadBegin_;
 }
 
 // inflateBack is C: the callbacks report failures through their results, never by throwing.
 // Hands out the next block of what is buffered, reading more first when nothing is. Blocks keep the
 // reported position close to what inflate has really used.
-unsigned ArchiveReader::Pull(void* Self, z_const unsigned char** Data) {
-    auto& Reader = *static_cast<ArchiveReader*>(Self);
-    const std::size_t Handed = std::min(Reader.Fill(1), InputBlockSize);
-    *Data = Reader.Ahead_.get() + Reader.AheadBegin_;
-    Reader.AheadBegin_ += Handed;
-    Reader.Position_ += static_cast<std::int64_t>(Handed);
-    return static_cast<unsigned>(Handed);
+unsigned ArchiveReader::Pull(void* self, z_const unsigned char** data) {
+    auto& reader = *static_cast<ArchiveReader*>(self);
+    const std::size_t handed = std::min(reader.Fill(1), InputBlockSize);
+    *data = reader.ahead_.get() + reader.aheadBegin_;
+    reader.aheadBegin_ += handed;
+    reader.position_ += static_cast<std::int64_t>(handed);
+    return static_cast<unsigned>(handed);
 }
 
-int ArchiveReader::Push(void* Self, unsigned char* Data, unsigned Length) {
-    auto& Reader = *static_cast<ArchiveReader*>(Self);
-    const std::size_t Wanted = static_cast<std::size_t>(std::min<std::int64_t>(Length, Reader.Remaining_));
+int ArchiveReader::Push(void* self, unsigned char* data, unsigned length) {
+    auto& reader = *static_cast<ArchiveReader*>(self);
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(length, reader.remaining_));
     try {
-        if (Wanted > 0)
-            (*Reader.Consume_)(Data, Wanted);
+        if (wanted > 0)
+            (*reader.consume_)(data, wanted);
     } catch (...) {
-        Reader.SinkError_ = std::current_exception();
+        reader.sinkError_ = std::current_exception();
         return 1;
     }
-    Reader.Remaining_ -= static_cast<std::int64_t>(Wanted);
-    Reader.Adler_ = adler32(Reader.Adler_, Data, Length);
-    Reader.TooLong_ = Wanted < Length;
-    return Reader.TooLong_ ? 1 : 0;
+    reader.remaining_ -= static_cast<std::int64_t>(wanted);
+    reader.adler_ = adler32(reader.adler_, data, length);
+    reader.tooLong_ = wanted < length;
+    return reader.tooLong_ ? 1 : 0;
 }
 
 unsigned char ArchiveReader::NextStreamByte() {
-    if (Stream_.avail_in == 0) {
-        Stream_.avail_in = Pull(this, &Stream_.next_in);
-        if (Stream_.avail_in == 0)
+    if (stream_.avail_in == 0) {
+        stream_.avail_in = Pull(this, &stream_.next_in);
+        if (stream_.avail_in == 0)
             ThrowTruncated();
     }
-    --Stream_.avail_in;
-    return *Stream_.next_in++;
+    --stream_.avail_in;
+    return *stream_.next_in++;
 }
 
 // inflateBack reads raw deflate data, so the two-byte zlib header is checked here as inflate would.
 void ArchiveReader::ReadZlibHeader() {
-    const unsigned Method = NextStreamByte();
-    const unsigned Flags = NextStreamByte();
-    const bool IsDeflate = (Method & 0x0f) == Z_DEFLATED && (Method >> 4) <= 7;
-    const bool NeedsDictionary = (Flags & 0x20) != 0;
-    if (!IsDeflate || (Method << 8 | Flags) % 31 != 0)
+    const unsigned method = NextStreamByte();
+    const unsigned flags = NextStreamByte();
+    const bool isDeflate = (method & 0x0f) == Z_DEFLATED && (method >> 4) <= 7;
+    const bool needsDictionary = (flags & 0x20) != 0;
+    if (!isDeflate || (method << 8 | flags) % 31 != 0)
         ThrowDamaged("not a zlib stream");
-    if (NeedsDictionary)
+    if (needsDictionary)
         ThrowDamaged("it needs a preset dictionary");
 }
 
 void ArchiveReader::CheckAdlerTrailer() {
-    uLong Stored = 0;
-    for (int I = 0; I < 4; ++I)
-        Stored = Stored << 8 | NextStreamByte();
-    if (Stored != Adler_)
+    uLong stored = 0;
+    for (int i = 0; i < 4; ++i)
+        stored = stored << 8 | NextStreamByte();
+    if (stored != adler_)
         ThrowDamaged("checksum mismatch");
 }
 
 std::int32_t ArchiveReader::ReadInt32() {
-    unsigned char Bytes[4];
-    ReadBytes(Bytes, sizeof Bytes);
-    const std::uint32_t Value = std::uint32_t{Bytes[0]} | std::uint32_t{Bytes[1]} << 8 |
-                                std::uint32_t{Bytes[2]} << 16 | std::uint32_t{Bytes[3]} << 24;
-    return static_cast<std::int32_t>(Value);
+    unsigned char bytes[4];
+    ReadBytes(bytes, sizeof bytes);
+    const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+    return static_cast<std::int32_t>(value);
 }
 
-void ArchiveReader::ReadBytes(void* Buffer, std::size_t Length) {
-    if (Length == 0)
+void ArchiveReader::ReadBytes(void* buffer, std::size_t length) {
+    if (length == 0)
         return;
-    if (Fill(Length) < Length)
+    if (Fill(length) < length)
         ThrowTruncated();
-    std::memcpy(Buffer, Ahead_.get() + AheadBegin_, Length);
-    AheadBegin_ += Length;
-    Position_ += static_cast<std::int64_t>(Length);
+    std::memcpy(buffer, ahead_.get() + aheadBegin_, length);
+    aheadBegin_ += length;
+    position_ += static_cast<std::int64_t>(length);
 }
 
 void ArchiveReader::ThrowTruncated() const {
-    throw EArchiveError("Stream read error: \"" + Path_ + "\" ends inside " + Reading_ +
+    throw EArchiveError("Stream read error: \"" + path_ + "\" ends inside " + reading_ +
                         ". The setup files are incomplete; copy them again.");
 }
 
-void ArchiveReader::ThrowDamaged(const std::string& Reason) const {
-    throw EArchiveError("Error: \"" + Current_.Name + "\" in \"" + Path_ + "\" is damaged (" + Reason +
+void ArchiveReader::ThrowDamaged(const std::string& reason) const {
+    throw EArchiveError("Error: \"" + current_.Name + "\" in \"" + path_ + "\" is damaged (" + reason +
                         "). The setup files are damaged; copy them again.");
 }
 
-void ArchiveReader::ThrowCorrupt(const std::string& Detail) const {
-    throw EArchiveError("Corrupt archive \"" + Path_ + "\": " + Detail);
+void ArchiveReader::ThrowCorrupt(const std::string& detail) const {
+    throw EArchiveError("Corrupt archive \"" + path_ + "\": " + detail);
 }

@@ -52,58 +52,58 @@ class ArchiveReader {
 
     // How far the archive is consumed; during a stream, all that inflate was handed, so it may step back
     // a little after the stream. Counted as the reader goes, so that asking costs nothing.
-    std::int64_t Position() const { return Position_; }
+    std::int64_t Position() const { return position_; }
 
   private:
     struct InflateTraits {
         using Handle = z_stream*;
         static Handle invalid() noexcept { return nullptr; }
-        static void close(Handle Stream) noexcept { inflateBackEnd(Stream); }
+        static void close(Handle stream) noexcept { inflateBackEnd(stream); }
     };
     struct DecompressorTraits {
         using Handle = libdeflate_decompressor*;
         static Handle invalid() noexcept { return nullptr; }
-        static void close(Handle Decompressor) noexcept { libdeflate_free_decompressor(Decompressor); }
+        static void close(Handle decompressor) noexcept { libdeflate_free_decompressor(decompressor); }
     };
 
-    bool InflateWhole(const Sink& Consume);
-    void InflateStreaming(const Sink& Consume);
-    std::size_t Fill(std::size_t Wanted);
-    static unsigned Pull(void* Self, z_const unsigned char** Data);
-    static int Push(void* Self, unsigned char* Data, unsigned Length);
+    bool InflateWhole(const Sink& consume);
+    void InflateStreaming(const Sink& consume);
+    std::size_t Fill(std::size_t wanted);
+    static unsigned Pull(void* self, z_const unsigned char** data);
+    static int Push(void* self, unsigned char* data, unsigned length);
     void ReadZlibHeader();
     void CheckAdlerTrailer();
     unsigned char NextStreamByte();
     std::int32_t ReadInt32();
-    void ReadBytes(void* Buffer, std::size_t Length);
+    void ReadBytes(void* buffer, std::size_t length);
     // "Stream read error: ..." and "Error: ..." with the archive, what was being read and what to do.
     [[noreturn]] void ThrowTruncated() const;
-    [[noreturn]] void ThrowDamaged(const std::string& Reason) const;
-    [[noreturn]] void ThrowCorrupt(const std::string& Detail) const;
+    [[noreturn]] void ThrowDamaged(const std::string& reason) const;
+    [[noreturn]] void ThrowCorrupt(const std::string& detail) const;
 
-    std::string Path_;
-    std::int32_t WholeEntryLimit_;
-    TVerifiedInput Input_;
-    z_stream Stream_{};
-    UniqueHandle<InflateTraits> Inflater_;
-    UniqueHandle<DecompressorTraits> Decompressor_;
-    // Read from the archive and not yet consumed: [AheadBegin_, AheadEnd_) of Ahead_.
-    LargeBuffer Ahead_;
-    std::size_t AheadCapacity_ = 0;
-    std::size_t AheadBegin_ = 0;
-    std::size_t AheadEnd_ = 0;
-    LargeBuffer Window_;
-    LargeBuffer Output_;
-    std::int64_t Position_ = 0;
-    std::int32_t EntriesLeft_ = 0;
-    std::int32_t EntryNumber_ = 0;
-    std::string Reading_;
-    ArchiveEntry Current_;
-    bool DataPending_ = false;
+    std::string path_;
+    std::int32_t wholeEntryLimit_;
+    TVerifiedInput input_;
+    z_stream stream_{};
+    UniqueHandle<InflateTraits> inflater_;
+    UniqueHandle<DecompressorTraits> decompressor_;
+    // Read from the archive and not yet consumed: [aheadBegin_, aheadEnd_) of ahead_.
+    LargeBuffer ahead_;
+    std::size_t aheadCapacity_ = 0;
+    std::size_t aheadBegin_ = 0;
+    std::size_t aheadEnd_ = 0;
+    LargeBuffer window_;
+    LargeBuffer output_;
+    std::int64_t position_ = 0;
+    std::int32_t entriesLeft_ = 0;
+    std::int32_t entryNumber_ = 0;
+    std::string reading_;
+    ArchiveEntry current_;
+    bool dataPending_ = false;
     // State of the stream being inflated, kept here for the callbacks.
-    const Sink* Consume_ = nullptr;
-    std::int64_t Remaining_ = 0;
-    uLong Adler_ = 0;
-    bool TooLong_ = false;
-    std::exception_ptr SinkError_;
+    const Sink* consume_ = nullptr;
+    std::int64_t remaining_ = 0;
+    uLong adler_ = 0;
+    bool tooLong_ = false;
+    std::exception_ptr sinkError_;
 };

@@ -15,50 +15,50 @@ namespace {
 // that the heap reuses; a larger one is written from the reader's own buffer, without a copy.
 constexpr std::int32_t PooledEntryLimit = 128 << 10;
 
-std::string WithTrailingDelimiter(const std::string& Folder) {
-    return !Folder.empty() && IsPathDelimiter(Folder.back()) ? Folder : Folder + PathDelimiter;
+std::string WithTrailingDelimiter(const std::string& folder) {
+    return !folder.empty() && IsPathDelimiter(folder.back()) ? folder : folder + PathDelimiter;
 }
 
 } // namespace
 
 void StageArchive(const std::string& ArchivePath, const std::string& TargetFolder, TStagedFiles& Files,
                   const TExtractProgress& Progress, std::int32_t WholeEntryLimit) {
-    const std::string Prefix = WithTrailingDelimiter(TargetFolder);
-    ArchiveReader Reader(ArchivePath, WholeEntryLimit);
-    ArchiveEntry Entry;
+    const std::string prefix = WithTrailingDelimiter(TargetFolder);
+    ArchiveReader reader(ArchivePath, WholeEntryLimit);
+    ArchiveEntry entry;
     // The reader gives back its read-ahead after each stream; what is reported never goes back.
-    std::int64_t Consumed = 0;
-    auto Report = [&] {
+    std::int64_t consumed = 0;
+    auto report = [&] {
         if (!Progress)
             return;
-        Consumed = std::max(Consumed, Reader.Position());
-        Progress(Consumed, Entry.Name);
+        consumed = std::max(consumed, reader.Position());
+        Progress(consumed, entry.Name);
     };
-    std::set<std::string> Taken;
+    std::set<std::string> taken;
     try {
-        while (Reader.Next(Entry)) {
-            CheckNotTaken(Taken, Entry.Name);
-            Files.MakeFolders(Prefix, Entry.Name);
-            const std::string Target = Prefix + ToPlatformPath(Entry.Name);
-            Files.CheckTarget(Target);
-            Report();
-            if (Entry.Size <= std::min(WholeEntryLimit, PooledEntryLimit)) {
-                const auto Size = static_cast<std::size_t>(Entry.Size);
-                std::shared_ptr<unsigned char[]> Data = std::make_shared_for_overwrite<unsigned char[]>(Size);
-                std::size_t Filled = 0;
-                Reader.ReadData([&](const unsigned char* Chunk, std::size_t Length) {
-                    std::memcpy(Data.get() + Filled, Chunk, Length);
-                    Filled += Length;
-                    Report();
+        while (reader.Next(entry)) {
+            CheckNotTaken(taken, entry.Name);
+            Files.MakeFolders(prefix, entry.Name);
+            const std::string target = prefix + ToPlatformPath(entry.Name);
+            Files.CheckTarget(target);
+            report();
+            if (entry.Size <= std::min(WholeEntryLimit, PooledEntryLimit)) {
+                const auto size = static_cast<std::size_t>(entry.Size);
+                std::shared_ptr<unsigned char[]> data = std::make_shared_for_overwrite<unsigned char[]>(size);
+                std::size_t filled = 0;
+                reader.ReadData([&](const unsigned char* chunk, std::size_t length) {
+                    std::memcpy(data.get() + filled, chunk, length);
+                    filled += length;
+                    report();
                 });
-                Files.StageWhole(Target, std::move(Data), Size);
+                Files.StageWhole(target, std::move(data), size);
                 continue;
             }
-            std::FILE* Output = Files.Stage(Target);
-            Reader.ReadData([&](const unsigned char* Chunk, std::size_t Length) {
-                if (std::fwrite(Chunk, 1, Length, Output) != Length)
+            std::FILE* output = Files.Stage(target);
+            reader.ReadData([&](const unsigned char* chunk, std::size_t length) {
+                if (std::fwrite(chunk, 1, length, output) != length)
                     throw EArchiveError("Stream write error");
-                Report();
+                report();
             });
             // The stream and its checksum were read to their end: the file is whole.
             Files.Close();
@@ -69,24 +69,24 @@ void StageArchive(const std::string& ArchivePath, const std::string& TargetFolde
         Files.Finish();
         throw;
     }
-    Report();
+    report();
 }
 
 void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder,
                     const TExtractProgress& Progress, std::int32_t WholeEntryLimit, unsigned Writers) {
-    TStagedFiles Files(WithTrailingDelimiter(TargetFolder), Writers);
-    StageArchive(ArchivePath, TargetFolder, Files, Progress, WholeEntryLimit);
-    Files.Commit();
-    Files.Keep();
+    TStagedFiles files(WithTrailingDelimiter(TargetFolder), Writers);
+    StageArchive(ArchivePath, TargetFolder, files, Progress, WholeEntryLimit);
+    files.Commit();
+    files.Keep();
 }
 
 std::vector<std::string> ArchiveEntryNames(const std::string& ArchivePath) {
-    ArchiveReader Reader(ArchivePath);
-    ArchiveEntry Entry;
-    std::vector<std::string> Names;
-    while (Reader.Next(Entry)) {
-        CheckEntryName(Entry.Name);
-        Names.push_back(Entry.Name);
+    ArchiveReader reader(ArchivePath);
+    ArchiveEntry entry;
+    std::vector<std::string> names;
+    while (reader.Next(entry)) {
+        CheckEntryName(entry.Name);
+        names.push_back(entry.Name);
     }
-    return Names;
+    return names;
 }

@@ -9,11 +9,11 @@
 #endif
 
 std::string FileErrorMessage(const char* What, const std::string& Path) {
-    const std::string Start = std::string(What) + " \"" + Path + "\". ";
+    const std::string start = std::string(What) + " \"" + Path + "\". ";
 #ifdef _WIN32
     // The C library keeps the system's error: its own errno names fewer causes.
-    if (const DWORD Error = GetLastError())
-        return Start + SystemMessage(Error) + ".";
+    if (const DWORD error = GetLastError())
+        return start + SystemMessage(error) + ".";
 #endif
-    return Start + std::strerror(errno);
+    return start + std::strerror(errno);
 }

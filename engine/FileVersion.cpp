@@ -4,8 +4,8 @@
 
 namespace {
 
-std::uint32_t Dword(const unsigned char* Data) {
-    return Data[0] | Data[1] << 8 | Data[2] << 16 | static_cast<std::uint32_t>(Data[3]) << 24;
+std::uint32_t Dword(const unsigned char* data) {
+    return data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
 }
 
 } // namespace

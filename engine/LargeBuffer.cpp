@@ -11,19 +11,19 @@ void LargeBufferDeleter::operator()(unsigned char* Data) const noexcept {
 }
 
 LargeBuffer AllocateLargeBuffer(std::size_t Size) {
-    void* Data = nullptr;
+    void* data = nullptr;
 #ifdef __linux__
     constexpr std::size_t HugePage = std::size_t{2} << 20;
     if (Size >= HugePage) {
-        const std::size_t Rounded = (Size + HugePage - 1) / HugePage * HugePage;
-        Data = std::aligned_alloc(HugePage, Rounded);
-        if (Data)
-            madvise(Data, Rounded, MADV_HUGEPAGE);
+        const std::size_t rounded = (Size + HugePage - 1) / HugePage * HugePage;
+        data = std::aligned_alloc(HugePage, rounded);
+        if (data)
+            madvise(data, rounded, MADV_HUGEPAGE);
     }
 #endif
-    if (!Data)
-        Data = std::malloc(Size);
-    if (!Data)
+    if (!data)
+        data = std::malloc(Size);
+    if (!data)
         throw std::bad_alloc();
-    return LargeBuffer(static_cast<unsigned char*>(Data));
+    return LargeBuffer(static_cast<unsigned char*>(data));
 }

@@ -27,17 +27,17 @@ void HoldForReading(const std::string& Path, void* File) {
 }
 
 void* ReopenHeld(const std::string& Path) {
-    for (const auto& [HeldPath, File] : Held)
-        if (SameText(HeldPath, Path)) {
+    for (const auto& [heldPath, file] : Held)
+        if (SameText(heldPath, Path)) {
             // The same open file, whatever its name leads to now (Wine's ReOpenFile goes by the name). Its
             // position is shared with the held handle: each reader starts at the beginning, one at a time.
-            HANDLE Own = INVALID_HANDLE_VALUE;
-            if (DuplicateHandle(GetCurrentProcess(), File, GetCurrentProcess(), &Own, 0, FALSE,
+            HANDLE own = INVALID_HANDLE_VALUE;
+            if (DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &own, 0, FALSE,
                                 DUPLICATE_SAME_ACCESS)) {
-                const LARGE_INTEGER Start{};
-                SetFilePointerEx(Own, Start, nullptr, FILE_BEGIN);
+                const LARGE_INTEGER start{};
+                SetFilePointerEx(own, start, nullptr, FILE_BEGIN);
             }
-            return Own;
+            return own;
         }
     return nullptr;
 }
@@ -46,19 +46,19 @@ void* ReopenHeld(const std::string& Path) {
 std::FILE* OpenFile(const std::string& Path, const char* Mode) {
 #ifdef _WIN32
     if (std::strcmp(Mode, "rb") == 0)
-        if (const HANDLE Own = ReopenHeld(Path)) {
-            if (Own == INVALID_HANDLE_VALUE)
+        if (const HANDLE own = ReopenHeld(Path)) {
+            if (own == INVALID_HANDLE_VALUE)
                 return nullptr;
-            const int Descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(Own), _O_RDONLY | _O_BINARY);
-            std::FILE* File = Descriptor < 0 ? nullptr : _fdopen(Descriptor, "rb");
-            if (Descriptor < 0)
-                CloseHandle(Own);
-            else if (!File)
-                _close(Descriptor);
-            return File;
+            const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(own), _O_RDONLY | _O_BINARY);
+            std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "rb");
+            if (descriptor < 0)
+                CloseHandle(own);
+            else if (!file)
+                _close(descriptor);
+            return file;
         }
-    const std::wstring WideMode(Mode, Mode + std::strlen(Mode));
-    return _wfopen(Wide(Path).c_str(), WideMode.c_str());
+    const std::wstring wideMode(Mode, Mode + std::strlen(Mode));
+    return _wfopen(Wide(Path).c_str(), wideMode.c_str());
 #else
     return std::fopen(Path.c_str(), Mode);
 #endif
@@ -66,18 +66,18 @@ std::FILE* OpenFile(const std::string& Path, const char* Mode) {
 
 std::FILE* CreateNewFile(const std::string& Path) {
 #ifdef _WIN32
-    const int Descriptor =
+    const int descriptor =
         _wopen(Wide(Path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    std::FILE* File = Descriptor < 0 ? nullptr : _fdopen(Descriptor, "wb");
-    if (Descriptor >= 0 && !File)
-        _close(Descriptor);
+    std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
+    if (descriptor >= 0 && !file)
+        _close(descriptor);
 #else
-    const int Descriptor = open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    std::FILE* File = Descriptor < 0 ? nullptr : fdopen(Descriptor, "wb");
-    if (Descriptor >= 0 && !File)
-        close(Descriptor);
+    const int descriptor = open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    std::FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
+    if (descriptor >= 0 && !file)
+        close(descriptor);
 #endif
-    return File;
+    return file;
 }
 
 bool RemoveFile(const std::string& Path) {
@@ -93,20 +93,20 @@ namespace {
 
 // A scanner (an antivirus, a search indexer) may hold a file for a moment: a step it blocks is tried
 // again for about two seconds before it counts as failed.
-template <typename Step> bool Retried(Step&& Try) {
-    for (int Attempt = 0;; ++Attempt) {
-        if (Try())
+template <typename Step> bool Retried(Step&& step) {
+    for (int attempt = 0;; ++attempt) {
+        if (step())
             return true;
-        const DWORD Error = GetLastError();
-        if (Attempt == 20 || (Error != ERROR_SHARING_VIOLATION && Error != ERROR_LOCK_VIOLATION))
+        const DWORD error = GetLastError();
+        if (attempt == 20 || (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION))
             return false;
         Sleep(100);
     }
 }
 
-bool Move(const std::string& Source, const std::string& Target, DWORD Flags) {
-    const std::wstring From = Wide(Source), To = Wide(Target);
-    return Retried([&] { return MoveFileExW(From.c_str(), To.c_str(), Flags) != 0; });
+bool Move(const std::string& source, const std::string& target, DWORD flags) {
+    const std::wstring from = Wide(source), to = Wide(target);
+    return Retried([&] { return MoveFileExW(from.c_str(), to.c_str(), flags) != 0; });
 }
 
 } // namespace
@@ -114,16 +114,16 @@ bool Move(const std::string& Source, const std::string& Target, DWORD Flags) {
 
 bool RemoveFileWhenFree(const std::string& Path) {
 #ifdef _WIN32
-    const std::wstring Name = Wide(Path);
-    return Retried([&] { return DeleteFileW(Name.c_str()) != 0; });
+    const std::wstring name = Wide(Path);
+    return Retried([&] { return DeleteFileW(name.c_str()) != 0; });
 #else
     return RemoveFile(Path);
 #endif
 }
 
 bool TruncateFile(const std::string& Path) {
-    std::FILE* File = OpenFile(Path, "wb");
-    return File && std::fclose(File) == 0;
+    std::FILE* file = OpenFile(Path, "wb");
+    return file && std::fclose(file) == 0;
 }
 
 bool FlushToDisk(std::FILE* File) {
@@ -164,14 +164,14 @@ bool LinkAs(const std::string& Source, const std::string& Link) {
 
 bool RefuseFolder(const std::string& Path) {
 #ifdef _WIN32
-    const DWORD Attributes = GetFileAttributesW(Wide(Path).c_str());
-    if (Attributes == INVALID_FILE_ATTRIBUTES || !(Attributes & FILE_ATTRIBUTE_DIRECTORY))
+    const DWORD attributes = GetFileAttributesW(Wide(Path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     SetLastError(ERROR_ACCESS_DENIED);
     return true;
 #else
-    struct stat Status;
-    if (lstat(Path.c_str(), &Status) != 0 || !S_ISDIR(Status.st_mode))
+    struct stat status;
+    if (lstat(Path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         return false;
     errno = EISDIR;
     return true;
@@ -182,29 +182,29 @@ bool FileExists(const std::string& Path) {
 #ifdef _WIN32
     return GetFileAttributesW(Wide(Path).c_str()) != INVALID_FILE_ATTRIBUTES;
 #else
-    struct stat Status;
-    return lstat(Path.c_str(), &Status) == 0;
+    struct stat status;
+    return lstat(Path.c_str(), &status) == 0;
 #endif
 }
 
 bool IsLink(const std::string& Path) {
 #ifdef _WIN32
-    const DWORD Attributes = GetFileAttributesW(Wide(Path).c_str());
-    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const DWORD attributes = GetFileAttributesW(Wide(Path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 #else
-    struct stat Status;
-    return lstat(Path.c_str(), &Status) == 0 && S_ISLNK(Status.st_mode);
+    struct stat status;
+    return lstat(Path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 #endif
 }
 
 bool IsFolder(const std::string& Path) {
 #ifdef _WIN32
-    const DWORD Attributes = GetFileAttributesW(Wide(Path).c_str());
-    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const DWORD attributes = GetFileAttributesW(Wide(Path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 #else
-    struct stat Status;
-    return lstat(Path.c_str(), &Status) == 0 && S_ISDIR(Status.st_mode);
+    struct stat status;
+    return lstat(Path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 #endif
 }
 

@@ -17,23 +17,23 @@ void RefuseLink(const std::string& Folder, const std::string& Link) {
 }
 
 void CheckNoLinks(const std::string& Folder, const std::string& Name) {
-    for (const std::string& Path : EntryFolderPaths(Folder, Name)) {
-        if (IsLink(Path))
-            RefuseLink(Folder, Path);
-        if (!IsFolder(Path))
+    for (const std::string& path : EntryFolderPaths(Folder, Name)) {
+        if (IsLink(path))
+            RefuseLink(Folder, path);
+        if (!IsFolder(path))
             return;
     }
 }
 
 namespace {
 
-bool IsScratchName(const std::string& Name, const char* Extension) {
-    const std::string Suffix = std::string(".") + Extension;
-    if (Name.size() <= 3 + Suffix.size() || Name.compare(0, 3, "~qv") != 0 || !Name.ends_with(Suffix))
+bool IsScratchName(const std::string& name, const char* extension) {
+    const std::string suffix = std::string(".") + extension;
+    if (name.size() <= 3 + suffix.size() || name.compare(0, 3, "~qv") != 0 || !name.ends_with(suffix))
         return false;
-    const std::string Number = Name.substr(3, Name.size() - 3 - Suffix.size());
-    return std::all_of(Number.begin(), Number.end(),
-                       [](char C) { return std::isdigit(static_cast<unsigned char>(C)); });
+    const std::string number = name.substr(3, name.size() - 3 - suffix.size());
+    return std::all_of(number.begin(), number.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 } // namespace
@@ -41,14 +41,14 @@ bool IsScratchName(const std::string& Name, const char* Extension) {
 bool IsRunPath(const std::string& Folder, const std::string& Path, const char* Scratch) {
     if (Path.size() <= Folder.size() || Path.compare(0, Folder.size(), Folder) != 0)
         return false;
-    const std::string Name = Path.substr(Folder.size());
+    const std::string name = Path.substr(Folder.size());
     try {
-        CheckEntryName(Name);
-        CheckNoLinks(Folder, Name);
+        CheckEntryName(name);
+        CheckNoLinks(Folder, name);
     } catch (const EArchiveError&) {
         return false;
     }
-    const std::string Folders = EntryFolder(Name);
+    const std::string folders = EntryFolder(name);
     return !IsLink(Path) &&
-           (!Scratch || IsScratchName(Name.substr(Folders.empty() ? 0 : Folders.size() + 1), Scratch));
+           (!Scratch || IsScratchName(name.substr(folders.empty() ? 0 : folders.size() + 1), Scratch));
 }

@@ -8,6 +8,6 @@ std::filesystem::path PathOf(const std::string& Text) {
 }
 
 std::string TextOf(const std::filesystem::path& Path) {
-    const std::u8string Text = Path.u8string();
-    return std::string(Text.begin(), Text.end());
+    const std::u8string text = Path.u8string();
+    return std::string(text.begin(), text.end());
 }

@@ -30,19 +30,19 @@ class TSha256 {
 
   private:
     class TFallback;
-    // Hashes Count whole 64-byte blocks into State.
-    using TCompress = void (*)(std::array<std::uint32_t, 8>& State, const unsigned char* Blocks,
-                               std::size_t Count);
+    // Hashes count whole 64-byte blocks into state.
+    using TCompress = void (*)(std::array<std::uint32_t, 8>& state, const unsigned char* blocks,
+                               std::size_t count);
 
-    // Buffers the bytes for Compress: the SHA instructions here, the portable code in a fallback.
-    explicit TSha256(TCompress Compress);
+    // Buffers the bytes for compress: the SHA instructions here, the portable code in a fallback.
+    explicit TSha256(TCompress compress);
 
-    std::unique_ptr<TFallback> Fallback_;
-    TCompress Compress_ = nullptr;
-    std::array<std::uint32_t, 8> State_;
-    std::array<unsigned char, 64> Block_{};
-    std::size_t Filled_ = 0;
-    std::uint64_t Length_ = 0; // in bytes
+    std::unique_ptr<TFallback> fallback_;
+    TCompress compress_ = nullptr;
+    std::array<std::uint32_t, 8> state_;
+    std::array<unsigned char, 64> block_{};
+    std::size_t filled_ = 0;
+    std::uint64_t length_ = 0; // in bytes
 };
 
 // The digest as 64 hex digits, uppercase as winget's manifests and Windows' Get-FileHash write it.

@@ -9,7 +9,7 @@
 class TSha256::TFallback {
   public:
     virtual ~TFallback() = default;
-    virtual void Update(const void* Data, std::size_t Size) = 0;
+    virtual void Update(const void* data, std::size_t size) = 0;
     virtual TDigest Final() = 0;
 
     static std::unique_ptr<TFallback> Make();

@@ -22,61 +22,61 @@ namespace {
 //   put <TAB> staged <TAB> target a file of the run's own, written whole, about to replace target
 //   dir <TAB> folder              a folder about to be made
 //   end                           the run was kept: nothing above may be undone any more
-std::vector<std::vector<std::string>> ReadJournal(const std::string& Path) {
-    std::vector<std::vector<std::string>> Lines;
-    UniqueFile File(OpenFile(Path, "rb"));
-    if (!File)
-        return Lines;
-    std::string Text;
-    char Block[4096];
-    for (std::size_t Got; (Got = std::fread(Block, 1, sizeof Block, File.get())) > 0;)
-        Text.append(Block, Got);
+std::vector<std::vector<std::string>> ReadJournal(const std::string& path) {
+    std::vector<std::vector<std::string>> lines;
+    UniqueFile file(OpenFile(path, "rb"));
+    if (!file)
+        return lines;
+    std::string text;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;)
+        text.append(block, got);
     // No string streams: they would bring the C++ library's locales into the setup program.
-    for (std::size_t Start = 0; Start < Text.size();) {
-        const std::size_t End = std::min(Text.find('\n', Start), Text.size());
-        std::vector<std::string> Fields;
-        for (std::size_t From = Start; From < End;) {
-            const std::size_t Tab = std::min(Text.find('\t', From), End);
-            Fields.push_back(Text.substr(From, Tab - From));
-            From = Tab + 1;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::vector<std::string> fields;
+        for (std::size_t from = start; from < end;) {
+            const std::size_t tab = std::min(text.find('\t', from), end);
+            fields.push_back(text.substr(from, tab - from));
+            from = tab + 1;
         }
-        Lines.push_back(std::move(Fields));
-        Start = End + 1;
+        lines.push_back(std::move(fields));
+        start = end + 1;
     }
-    return Lines;
+    return lines;
 }
 
-bool IsEnd(const std::vector<std::string>& Fields) {
-    return Fields.size() == 1 && Fields[0] == "end";
+bool IsEnd(const std::vector<std::string>& fields) {
+    return fields.size() == 1 && fields[0] == "end";
 }
 
 // The journal goes; one that cannot go (another program holds it) is emptied, which leaves nothing to
 // undo. False when neither works.
-bool ClearJournal(const std::string& Path) {
-    return RemoveFileWhenFree(Path) || !FileExists(Path) || TruncateFile(Path);
+bool ClearJournal(const std::string& path) {
+    return RemoveFileWhenFree(path) || !FileExists(path) || TruncateFile(path);
 }
 
 // Puts the backup back in the target's place. A backup that is a second name of the target itself (the
 // run was cut short before the new file replaced it) is then only a name too many: renaming one name of
 // a file onto another does nothing.
-bool Restore(const std::string& Backup, const std::string& Target) {
-    if (!ReplaceWith(Backup, Target))
+bool Restore(const std::string& backup, const std::string& target) {
+    if (!ReplaceWith(backup, target))
         return false;
-    return !FileExists(Backup) || RemoveFile(Backup);
+    return !FileExists(backup) || RemoveFile(backup);
 }
 
-std::string FolderOf(const std::string& Path) {
-    const auto Last = std::find_if(Path.rbegin(), Path.rend(), IsPathDelimiter);
-    return Last == Path.rend() ? std::string() : std::string(Path.begin(), Last.base());
+std::string FolderOf(const std::string& path) {
+    const auto last = std::find_if(path.rbegin(), path.rend(), IsPathDelimiter);
+    return last == path.rend() ? std::string() : std::string(path.begin(), last.base());
 }
 
-// The folders below Folder that hold Path, deepest first, as long as each is empty: the file that a kept
+// The folders below folder that hold path, deepest first, as long as each is empty: the file that a kept
 // run removed may have been the last of them.
-void RemoveEmptiedFolders(const std::string& Folder, const std::string& Path) {
-    for (std::string Current = FolderOf(Path); Current.size() > Folder.size() && Current.starts_with(Folder);
-         Current = FolderOf(Current)) {
-        Current.pop_back();
-        if (!RemoveEmptyFolder(Current))
+void RemoveEmptiedFolders(const std::string& folder, const std::string& path) {
+    for (std::string current = FolderOf(path); current.size() > folder.size() && current.starts_with(folder);
+         current = FolderOf(current)) {
+        current.pop_back();
+        if (!RemoveEmptyFolder(current))
             return;
     }
 }
@@ -84,74 +84,74 @@ void RemoveEmptiedFolders(const std::string& Folder, const std::string& Path) {
 } // namespace
 
 TStagedFiles::TStagedFiles(const std::string& Folder, unsigned Writers)
-    : Folder_(Folder), JournalPath_(Folder + JournalName), Writers_(std::make_unique<TWriterPool>(Writers)) {}
+    : folder_(Folder), journalPath_(Folder + JournalName), writers_(std::make_unique<TWriterPool>(Writers)) {}
 
 TStagedFiles::~TStagedFiles() {
     // No writer may still make a file that the rollback would miss.
-    Writers_.reset();
-    if (!Kept_)
+    writers_.reset();
+    if (!kept_)
         RollBack();
 }
 
-void TStagedFiles::Journal(const std::string& Line) {
-    std::lock_guard Lock(Mutex_);
-    Note(Line);
+void TStagedFiles::Journal(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    Note(line);
 }
 
-void TStagedFiles::Track(TFile File) {
-    std::lock_guard Lock(Mutex_);
-    Files_.push_back(std::move(File));
+void TStagedFiles::Track(TFile file) {
+    std::lock_guard lock(mutex_);
+    files_.push_back(std::move(file));
 }
 
 // With the lock held, or with no writer left.
-void TStagedFiles::Note(const std::string& Line) {
-    if (!Journal_) {
+void TStagedFiles::Note(const std::string& line) {
+    if (!journal_) {
         // An earlier journal is the next run's to read (RecoverFiles), never to be written over.
-        Journal_.reset(CreateNewFile(JournalPath_));
-        Journaled_ = static_cast<bool>(Journal_);
-        if (!Journal_)
-            throw EArchiveError(FileErrorMessage("Cannot create file", JournalPath_));
+        journal_.reset(CreateNewFile(journalPath_));
+        journaled_ = static_cast<bool>(journal_);
+        if (!journal_)
+            throw EArchiveError(FileErrorMessage("Cannot create file", journalPath_));
     }
-    if (std::fputs((Line + "\n").c_str(), Journal_.get()) < 0 || std::fflush(Journal_.get()) != 0)
-        throw EArchiveError(FileErrorMessage("Cannot write file", JournalPath_));
-    ReachedStep(std::string_view(Line).substr(0, Line.find('\t')));
+    if (std::fputs((line + "\n").c_str(), journal_.get()) < 0 || std::fflush(journal_.get()) != 0)
+        throw EArchiveError(FileErrorMessage("Cannot write file", journalPath_));
+    ReachedStep(std::string_view(line).substr(0, line.find('\t')));
 }
 
 // The number of a name of the run's own form, ~qvN.<anything>; none for any other name.
-std::optional<unsigned> ScratchNumber(const std::string& Name) {
-    if (Name.compare(0, 3, "~qv") != 0)
+std::optional<unsigned> ScratchNumber(const std::string& name) {
+    if (name.compare(0, 3, "~qv") != 0)
         return std::nullopt;
-    const std::size_t Dot = Name.find('.', 3);
-    if (Dot == 3 || Dot == std::string::npos || Dot > 12 ||
-        !std::all_of(Name.begin() + 3, Name.begin() + static_cast<std::ptrdiff_t>(Dot),
-                     [](char C) { return C >= '0' && C <= '9'; }))
+    const std::size_t dot = name.find('.', 3);
+    if (dot == 3 || dot == std::string::npos || dot > 12 ||
+        !std::all_of(name.begin() + 3, name.begin() + static_cast<std::ptrdiff_t>(dot),
+                     [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    return static_cast<unsigned>(std::stoul(Name.substr(3, Dot - 3)));
+    return static_cast<unsigned>(std::stoul(name.substr(3, dot - 3)));
 }
 
 // With the lock held. A folder is read once, when the run first uses it: asking for each name instead
 // would cost, under Wine, a read of the whole folder for every name that is not there.
-TStagedFiles::TListing& TStagedFiles::Listing(const std::string& Folder) {
-    auto [Found, Added] = Listings_.try_emplace(Folder);
-    if (!Added)
-        return Found->second;
-    std::error_code Error;
-    for (const auto& Entry : std::filesystem::directory_iterator(PathOf(Folder), Error)) {
-        const std::string Name = TextOf(Entry.path().filename());
-        std::error_code Ignored;
-        Found->second[FoldedCase(Name)] = Entry.is_directory(Ignored);
-        if (const std::optional<unsigned> Number = ScratchNumber(Name))
-            NextName_ = std::max(NextName_, *Number + 1);
+TStagedFiles::TListing& TStagedFiles::Listing(const std::string& folder) {
+    auto [found, added] = listings_.try_emplace(folder);
+    if (!added)
+        return found->second;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder), error)) {
+        const std::string name = TextOf(entry.path().filename());
+        std::error_code ignored;
+        found->second[FoldedCase(name)] = entry.is_directory(ignored);
+        if (const std::optional<unsigned> number = ScratchNumber(name))
+            nextName_ = std::max(nextName_, *number + 1);
     }
-    return Found->second;
+    return found->second;
 }
 
-std::optional<bool> TStagedFiles::WasThere(const std::string& Target) {
-    std::lock_guard Lock(Mutex_);
-    const std::string Folder = FolderOf(Target);
-    const TListing& Names = Listing(Folder);
-    const auto Found = Names.find(FoldedCase(Target.substr(Folder.size())));
-    return Found == Names.end() ? std::nullopt : std::optional<bool>(Found->second);
+std::optional<bool> TStagedFiles::WasThere(const std::string& target) {
+    std::lock_guard lock(mutex_);
+    const std::string folder = FolderOf(target);
+    const TListing& names = Listing(folder);
+    const auto found = names.find(FoldedCase(target.substr(folder.size())));
+    return found == names.end() ? std::nullopt : std::optional<bool>(found->second);
 }
 
 void TStagedFiles::CheckTarget(const std::string& Target) {
@@ -159,96 +159,96 @@ void TStagedFiles::CheckTarget(const std::string& Target) {
         throw EArchiveError(FileErrorMessage("Cannot create file", Target));
 }
 
-// The run's next name of the form ~qvN.<Extension> in the target's folder: short, so that it fits
+// The run's next name of the form ~qvN.<extension> in the target's folder: short, so that it fits
 // wherever the target does, and on the target's volume, so that moves never copy. It is above every such
 // name that the folder held when the run first used it.
-std::string TStagedFiles::NextName(const std::string& Target, const char* Extension) {
-    const std::string Folder = FolderOf(Target);
-    unsigned Number;
+std::string TStagedFiles::NextName(const std::string& target, const char* extension) {
+    const std::string folder = FolderOf(target);
+    unsigned number;
     {
-        std::lock_guard Lock(Mutex_);
-        Listing(Folder);
-        Number = NextName_++;
+        std::lock_guard lock(mutex_);
+        Listing(folder);
+        number = nextName_++;
     }
-    return Folder + "~qv" + std::to_string(Number) + "." + Extension;
+    return folder + "~qv" + std::to_string(number) + "." + extension;
 }
 
 // A file under the run's next free temporary name in the target's folder, named in the journal before it
 // is made. A name that turns out taken is left to recovery like the run's own: only runs make ~qv names.
-UniqueFile TStagedFiles::CreateScratch(const std::string& Target, std::string& Staged) {
+UniqueFile TStagedFiles::CreateScratch(const std::string& target, std::string& staged) {
     for (;;) {
-        Staged = NextName(Target, "tmp");
-        Journal("tmp\t" + Staged);
-        UniqueFile File(CreateNewFile(Staged));
-        if (File)
-            return File;
+        staged = NextName(target, "tmp");
+        Journal("tmp\t" + staged);
+        UniqueFile file(CreateNewFile(staged));
+        if (file)
+            return file;
         if (errno != EEXIST)
-            throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+            throw EArchiveError(FileErrorMessage("Cannot create file", target));
     }
 }
 
 void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Name) {
-    for (const std::string& Path : EntryFolderPaths(Folder, Name)) {
-        if (!Folders_.insert(Path).second)
+    for (const std::string& path : EntryFolderPaths(Folder, Name)) {
+        if (!folders_.insert(path).second)
             continue;
-        if (IsLink(Path))
-            RefuseLink(Folder, Path);
-        if (IsFolder(Path))
+        if (IsLink(path))
+            RefuseLink(Folder, path);
+        if (IsFolder(path))
             continue;
-        Track({Path, Path, {}, true, true});
-        Journal("dir\t" + Path);
-        if (!MakeFolder(Path))
-            throw EArchiveError(FileErrorMessage("Cannot create folder", Path));
-        std::lock_guard Lock(Mutex_);
-        Listings_.try_emplace(Path + PathDelimiter); // empty: the run made it
-        const std::string Parent = FolderOf(Path);
-        Listing(Parent)[FoldedCase(Path.substr(Parent.size()))] = true;
+        Track({path, path, {}, true, true});
+        Journal("dir\t" + path);
+        if (!MakeFolder(path))
+            throw EArchiveError(FileErrorMessage("Cannot create folder", path));
+        std::lock_guard lock(mutex_);
+        listings_.try_emplace(path + PathDelimiter); // empty: the run made it
+        const std::string parent = FolderOf(path);
+        Listing(parent)[FoldedCase(path.substr(parent.size()))] = true;
     }
 }
 
 // Files are created outside the lock: creating them is the cost that the writers overlap. Each is named
 // in the journal before it is made, so that a run cut short in between leaves nothing unnamed.
-UniqueFile TStagedFiles::Create(const std::string& Target) {
-    UniqueFile File;
-    if (WasThere(Target)) {
-        if (RefuseFolder(Target))
-            throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+UniqueFile TStagedFiles::Create(const std::string& target) {
+    UniqueFile file;
+    if (WasThere(target)) {
+        if (RefuseFolder(target))
+            throw EArchiveError(FileErrorMessage("Cannot create file", target));
     } else {
-        Journal("new\t" + Target);
-        File.reset(CreateNewFile(Target));
-        if (File)
-            Track({Target, Target, {}, true});
-        else if (errno != EEXIST || RefuseFolder(Target))
-            throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+        Journal("new\t" + target);
+        file.reset(CreateNewFile(target));
+        if (file)
+            Track({target, target, {}, true});
+        else if (errno != EEXIST || RefuseFolder(target))
+            throw EArchiveError(FileErrorMessage("Cannot create file", target));
         else
-            Journal("old\t" + Target); // made by another program since the look: never the run's to remove
+            Journal("old\t" + target); // made by another program since the look: never the run's to remove
     }
-    if (!File) {
-        std::string Staged;
-        File = CreateScratch(Target, Staged);
-        Track({Target, Staged, {}, false});
+    if (!file) {
+        std::string staged;
+        file = CreateScratch(target, staged);
+        Track({target, staged, {}, false});
     }
     // The data comes in large pieces already; stdio buffering would only add a copy.
-    std::setvbuf(File.get(), nullptr, _IONBF, 0);
-    return File;
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    return file;
 }
 
 std::FILE* TStagedFiles::Stage(const std::string& Target) {
-    Current_ = Create(Target);
-    return Current_.get();
+    current_ = Create(Target);
+    return current_.get();
 }
 
 void TStagedFiles::Close() {
-    if (std::fclose(Current_.release()) != 0)
+    if (std::fclose(current_.release()) != 0)
         throw EArchiveError("Stream write error");
 }
 
 void TStagedFiles::StageWhole(const std::string& Target, std::shared_ptr<const unsigned char[]> Data,
                               std::size_t Size) {
-    Writers_->Run(Size, [this, Target, Data = std::move(Data), Size] {
-        UniqueFile File = Create(Target);
-        const bool Written = std::fwrite(Data.get(), 1, Size, File.get()) == Size;
-        if (std::fclose(File.release()) != 0 || !Written)
+    writers_->Run(Size, [this, Target, data = std::move(Data), Size] {
+        UniqueFile file = Create(Target);
+        const bool written = std::fwrite(data.get(), 1, Size, file.get()) == Size;
+        if (std::fclose(file.release()) != 0 || !written)
             throw EArchiveError("Stream write error");
     });
 }
@@ -258,122 +258,122 @@ void TStagedFiles::Remove(const std::string& Target) {
 }
 
 void TStagedFiles::Finish() {
-    Writers_->Wait();
+    writers_->Wait();
 }
 
 std::vector<std::string> TStagedFiles::Targets() const {
-    std::vector<std::string> Targets;
-    for (const TFile& File : Files_)
-        if (!File.Folder && !File.Removed)
-            Targets.push_back(File.Target);
-    return Targets;
+    std::vector<std::string> targets;
+    for (const TFile& file : files_)
+        if (!file.Folder && !file.Removed)
+            targets.push_back(file.Target);
+    return targets;
 }
 
 std::vector<std::string> TStagedFiles::Replaced() const {
-    std::vector<std::string> Targets;
-    for (const TFile& File : Files_)
-        if (!File.Placed)
-            Targets.push_back(File.Target);
-    return Targets;
+    std::vector<std::string> targets;
+    for (const TFile& file : files_)
+        if (!file.Placed)
+            targets.push_back(file.Target);
+    return targets;
 }
 
 void TStagedFiles::Commit() {
     Finish();
     // Every move is named in the journal, and the journal is on the disk, before the first move: a power
     // cut may otherwise keep a move and lose its line.
-    std::vector<std::pair<TFile*, std::string>> Moves;
-    for (TFile& File : Files_) {
-        if (File.Placed)
+    std::vector<std::pair<TFile*, std::string>> moves;
+    for (TFile& file : files_) {
+        if (file.Placed)
             continue;
         // Above every ~qv name the folder held, so free: recovery puts whatever has it back in the target's
         // place.
-        Moves.emplace_back(&File, NextName(File.Target, "bak"));
-        const std::string& Backup = Moves.back().second;
-        Note("bak\t" + Backup + "\t" + File.Target);
+        moves.emplace_back(&file, NextName(file.Target, "bak"));
+        const std::string& backup = moves.back().second;
+        Note("bak\t" + backup + "\t" + file.Target);
     }
-    if (!Moves.empty() && !FlushToDisk(Journal_.get()))
-        throw EArchiveError(FileErrorMessage("Cannot write file", JournalPath_));
-    for (auto& [File, Backup] : Moves) {
+    if (!moves.empty() && !FlushToDisk(journal_.get()))
+        throw EArchiveError(FileErrorMessage("Cannot write file", journalPath_));
+    for (auto& [file, backup] : moves) {
         // The earlier file keeps a second name as its backup and the new one replaces it in one step, so
         // that the target's name always holds the one or the other. Where the volume has no such links,
         // or the file goes, it is moved away first.
-        if (!File->Removed && LinkAs(File->Target, Backup)) {
-            File->Backup = Backup;
-            if (!ReplaceWith(File->Staged, File->Target))
-                throw EArchiveError(FileErrorMessage("Cannot create file", File->Target));
+        if (!file->Removed && LinkAs(file->Target, backup)) {
+            file->Backup = backup;
+            if (!ReplaceWith(file->Staged, file->Target))
+                throw EArchiveError(FileErrorMessage("Cannot create file", file->Target));
         } else {
-            if (MoveToFreeName(File->Target, Backup))
-                File->Backup = Backup;
-            else if (FileExists(File->Target))
+            if (MoveToFreeName(file->Target, backup))
+                file->Backup = backup;
+            else if (FileExists(file->Target))
                 throw EArchiveError(FileErrorMessage(
-                    File->Removed ? "Cannot delete file" : "Cannot create file", File->Target));
-            if (!File->Removed && !MoveToFreeName(File->Staged, File->Target))
-                throw EArchiveError(FileErrorMessage("Cannot create file", File->Target));
+                    file->Removed ? "Cannot delete file" : "Cannot create file", file->Target));
+            if (!file->Removed && !MoveToFreeName(file->Staged, file->Target))
+                throw EArchiveError(FileErrorMessage("Cannot create file", file->Target));
         }
-        File->Placed = true;
+        file->Placed = true;
         ReachedStep("moved");
     }
 }
 
 void TStagedFiles::Rewrite(const std::string& Target, const std::string& Bytes) {
-    std::string Staged;
-    UniqueFile File = CreateScratch(Target, Staged);
-    Track({Target, Staged, {}, false});
-    TFile& Entry = Files_.back(); // no writer is left to grow the list
-    const bool Written =
-        std::fwrite(Bytes.data(), 1, Bytes.size(), File.get()) == Bytes.size() && FlushToDisk(File.get());
-    if (std::fclose(File.release()) != 0 || !Written)
+    std::string staged;
+    UniqueFile file = CreateScratch(Target, staged);
+    Track({Target, staged, {}, false});
+    TFile& entry = files_.back(); // no writer is left to grow the list
+    const bool written =
+        std::fwrite(Bytes.data(), 1, Bytes.size(), file.get()) == Bytes.size() && FlushToDisk(file.get());
+    if (std::fclose(file.release()) != 0 || !written)
         throw EArchiveError(FileErrorMessage("Cannot write file", Target));
-    Journal("put\t" + Staged + "\t" + Target);
-    if (!ReplaceWith(Staged, Target))
+    Journal("put\t" + staged + "\t" + Target);
+    if (!ReplaceWith(staged, Target))
         throw EArchiveError(FileErrorMessage("Cannot create file", Target));
-    Entry.Placed = true;
+    entry.Placed = true;
 }
 
 void TStagedFiles::Keep() {
     // Once the end is in the journal, no later run undoes this one, whatever is left of the journal. A
     // flush that fails leaves it to the system's cache, as before: the files are all in place already.
-    if (Journal_) {
+    if (journal_) {
         Note("end");
-        FlushToDisk(Journal_.get());
-        Journal_.reset();
+        FlushToDisk(journal_.get());
+        journal_.reset();
     }
-    Kept_ = true;
-    for (const TFile& File : Files_) {
-        if (File.Backup.empty() || !RemoveFile(File.Backup))
+    kept_ = true;
+    for (const TFile& file : files_) {
+        if (file.Backup.empty() || !RemoveFile(file.Backup))
             continue;
         ReachedStep("cleaned");
-        if (File.Removed)
-            RemoveEmptiedFolders(Folder_, File.Target);
+        if (file.Removed)
+            RemoveEmptiedFolders(folder_, file.Target);
     }
-    if (Journaled_)
-        ClearJournal(JournalPath_);
+    if (journaled_)
+        ClearJournal(journalPath_);
 }
 
 void TStagedFiles::RollBack() noexcept {
-    Current_.reset();
-    bool Restored = true;
-    for (auto File = Files_.rbegin(); File != Files_.rend(); ++File) {
-        if (File->Folder) {
-            RemoveEmptyFolder(File->Target);
+    current_.reset();
+    bool restored = true;
+    for (auto file = files_.rbegin(); file != files_.rend(); ++file) {
+        if (file->Folder) {
+            RemoveEmptyFolder(file->Target);
             continue;
         }
-        if (!File->Backup.empty() && !Restore(File->Backup, File->Target)) {
-            Restored = false;
+        if (!file->Backup.empty() && !Restore(file->Backup, file->Target)) {
+            restored = false;
             continue;
         }
-        if (!File->Removed && (!File->Placed || File->Staged == File->Target))
-            RemoveFile(File->Staged);
+        if (!file->Removed && (!file->Placed || file->Staged == file->Target))
+            RemoveFile(file->Staged);
     }
-    Journal_.reset();
+    journal_.reset();
     // An earlier file that could not be put back stays named there, for the next run.
-    if (Restored && Journaled_)
-        ClearJournal(JournalPath_);
+    if (restored && journaled_)
+        ClearJournal(journalPath_);
 }
 
 bool HoldsUnfinishedRun(const std::string& Folder) {
-    const auto Lines = ReadJournal(Folder + JournalName);
-    return !Lines.empty() && std::none_of(Lines.begin(), Lines.end(), IsEnd);
+    const auto lines = ReadJournal(Folder + JournalName);
+    return !lines.empty() && std::none_of(lines.begin(), lines.end(), IsEnd);
 }
 
 bool HoldsRunJournal(const std::string& Folder) {
@@ -384,85 +384,85 @@ namespace {
 
 // Only what a run in this very folder writes is acted on: anyone who could write the journal could
 // otherwise have files anywhere moved or deleted.
-bool IsOwnLine(const std::string& Folder, const std::vector<std::string>& Fields) {
-    const std::string Kind = Fields.empty() ? std::string() : Fields[0];
-    if (Fields.size() == 3)
-        return (Kind == "bak" && IsRunPath(Folder, Fields[1], "bak") && IsRunPath(Folder, Fields[2])) ||
-               (Kind == "put" && IsRunPath(Folder, Fields[1], "tmp") && IsRunPath(Folder, Fields[2]));
-    if (Fields.size() != 2)
+bool IsOwnLine(const std::string& folder, const std::vector<std::string>& fields) {
+    const std::string kind = fields.empty() ? std::string() : fields[0];
+    if (fields.size() == 3)
+        return (kind == "bak" && IsRunPath(folder, fields[1], "bak") && IsRunPath(folder, fields[2])) ||
+               (kind == "put" && IsRunPath(folder, fields[1], "tmp") && IsRunPath(folder, fields[2]));
+    if (fields.size() != 2)
         return false;
-    if (Kind == "tmp")
-        return IsRunPath(Folder, Fields[1], "tmp");
-    return (Kind == "new" || Kind == "old" || Kind == "dir") && IsRunPath(Folder, Fields[1]);
+    if (kind == "tmp")
+        return IsRunPath(folder, fields[1], "tmp");
+    return (kind == "new" || kind == "old" || kind == "dir") && IsRunPath(folder, fields[1]);
 }
 
 // False when the file is still there.
-bool RemoveIfThere(const std::string& Path) {
-    return RemoveFileWhenFree(Path) || !FileExists(Path);
+bool RemoveIfThere(const std::string& path) {
+    return RemoveFileWhenFree(path) || !FileExists(path);
 }
 
 } // namespace
 
 std::vector<std::string> RecoverFiles(const std::string& Folder, const std::string& Leave) {
-    const std::string Journal = Folder + JournalName;
-    const auto Lines = ReadJournal(Journal);
-    const bool Ended = std::any_of(Lines.begin(), Lines.end(), IsEnd);
-    std::vector<std::string> Ignored;
-    std::set<std::string> Others; // there before the run: not its to remove
+    const std::string journal = Folder + JournalName;
+    const auto lines = ReadJournal(journal);
+    const bool ended = std::any_of(lines.begin(), lines.end(), IsEnd);
+    std::vector<std::string> ignored;
+    std::set<std::string> others; // there before the run: not its to remove
     // Every line is followed; the first file that stays is reported after them.
-    std::string Failure;
-    auto Failed = [&Failure](const char* What, const std::string& Path) {
-        if (Failure.empty())
-            Failure = FileErrorMessage(What, Path);
+    std::string failure;
+    auto failed = [&failure](const char* what, const std::string& path) {
+        if (failure.empty())
+            failure = FileErrorMessage(what, path);
     };
-    for (auto Line = Lines.rbegin(); Line != Lines.rend(); ++Line) {
-        const auto& Fields = *Line;
-        if (IsEnd(Fields))
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        const auto& fields = *line;
+        if (IsEnd(fields))
             continue;
-        if (!IsOwnLine(Folder, Fields)) {
-            std::string Text;
-            for (const std::string& Field : Fields)
-                Text += (Text.empty() ? "" : " ") + Field;
-            Ignored.push_back(Text);
+        if (!IsOwnLine(Folder, fields)) {
+            std::string text;
+            for (const std::string& field : fields)
+                text += (text.empty() ? "" : " ") + field;
+            ignored.push_back(text);
             continue;
         }
-        const std::string& Kind = Fields[0];
-        const std::string& Path = Fields[1];
-        if (Kind == "old") {
-            Others.insert(Path);
-        } else if (Kind == "tmp" || Kind == "put") {
+        const std::string& kind = fields[0];
+        const std::string& path = fields[1];
+        if (kind == "old") {
+            others.insert(path);
+        } else if (kind == "tmp" || kind == "put") {
             // Temporary files are never wanted, whether the run was kept or not.
-            if (!RemoveIfThere(Path))
-                Failed("Cannot delete file", Path);
-        } else if (Kind == "bak" && (Ended || Fields[2] == Leave)) {
+            if (!RemoveIfThere(path))
+                failed("Cannot delete file", path);
+        } else if (kind == "bak" && (ended || fields[2] == Leave)) {
             // A kept run's earlier files are no longer wanted: only its backups go, and with them the
             // folders of the files it removed.
-            if (!RemoveIfThere(Path))
-                Failed("Cannot delete file", Path);
-            else if (Ended)
-                RemoveEmptiedFolders(Folder, Path);
-        } else if (Ended) {
+            if (!RemoveIfThere(path))
+                failed("Cannot delete file", path);
+            else if (ended)
+                RemoveEmptiedFolders(Folder, path);
+        } else if (ended) {
             continue;
-        } else if (Kind == "bak") {
-            if (FileExists(Path) && !Restore(Path, Fields[2]))
-                Failed("Cannot restore file", Fields[2]);
-        } else if (Kind == "dir") {
-            RemoveEmptyFolder(Path);
-        } else if (!Others.count(Path) && Path != Leave && !RemoveIfThere(Path)) {
-            Failed("Cannot delete file", Path);
+        } else if (kind == "bak") {
+            if (FileExists(path) && !Restore(path, fields[2]))
+                failed("Cannot restore file", fields[2]);
+        } else if (kind == "dir") {
+            RemoveEmptyFolder(path);
+        } else if (!others.count(path) && path != Leave && !RemoveIfThere(path)) {
+            failed("Cannot delete file", path);
         }
     }
     // Followed again by the next run, whatever this one did already.
-    if (!Failure.empty())
-        throw EArchiveError(Failure + " The journal of an earlier run, \"" + Journal +
+    if (!failure.empty())
+        throw EArchiveError(failure + " The journal of an earlier run, \"" + journal +
                             "\", is kept until then: close the program that holds the file, then try again.");
     // The next run writes a journal of its own, so this one must be gone, not only emptied.
-    if (!RemoveFileWhenFree(Journal) && FileExists(Journal)) {
-        const std::string Message = FileErrorMessage("Cannot delete file", Journal);
-        TruncateFile(Journal);
-        throw EArchiveError(Message +
+    if (!RemoveFileWhenFree(journal) && FileExists(journal)) {
+        const std::string message = FileErrorMessage("Cannot delete file", journal);
+        TruncateFile(journal);
+        throw EArchiveError(message +
                             " Nothing can be done while the journal of an earlier run is there: close "
                             "the program that holds it, then try again.");
     }
-    return Ignored;
+    return ignored;
 }

@@ -69,30 +69,30 @@ class TStagedFiles {
     // The names a folder held when the run first used it (with their case folded), and whether each is
     // a folder; with the folders the run made there since.
     using TListing = std::map<std::string, bool>;
-    TListing& Listing(const std::string& Folder);
+    TListing& Listing(const std::string& folder);
     // Whether the target was there, and whether as a folder.
-    std::optional<bool> WasThere(const std::string& Target);
-    UniqueFile Create(const std::string& Target);
-    UniqueFile CreateScratch(const std::string& Target, std::string& Staged);
-    void Journal(const std::string& Line);
-    void Track(TFile File);
-    void Note(const std::string& Line);
-    std::string NextName(const std::string& Target, const char* Extension);
+    std::optional<bool> WasThere(const std::string& target);
+    UniqueFile Create(const std::string& target);
+    UniqueFile CreateScratch(const std::string& target, std::string& staged);
+    void Journal(const std::string& line);
+    void Track(TFile file);
+    void Note(const std::string& line);
+    std::string NextName(const std::string& target, const char* extension);
     void RollBack() noexcept;
 
-    std::string Folder_;
-    std::string JournalPath_;
+    std::string folder_;
+    std::string journalPath_;
     // The journal, the list and the names, which the writers share.
-    std::mutex Mutex_;
-    UniqueFile Journal_;
-    bool Journaled_ = false; // the journal is this run's own
-    std::vector<TFile> Files_;
-    std::set<std::string> Folders_; // checked or made
-    std::map<std::string, TListing> Listings_;
-    unsigned NextName_ = 0;
-    UniqueFile Current_;
-    bool Kept_ = false;
-    std::unique_ptr<TWriterPool> Writers_;
+    std::mutex mutex_;
+    UniqueFile journal_;
+    bool journaled_ = false; // the journal is this run's own
+    std::vector<TFile> files_;
+    std::set<std::string> folders_; // checked or made
+    std::map<std::string, TListing> listings_;
+    unsigned nextName_ = 0;
+    UniqueFile current_;
+    bool kept_ = false;
+    std::unique_ptr<TWriterPool> writers_;
 };
 
 // The name of a run's journal in its folder.

@@ -9,7 +9,7 @@
 struct StdioFileTraits {
     using Handle = std::FILE*;
     static Handle invalid() noexcept { return nullptr; }
-    static void close(Handle File) noexcept { std::fclose(File); }
+    static void close(Handle file) noexcept { std::fclose(file); }
 };
 using UniqueFile = UniqueHandle<StdioFileTraits>;
 

@@ -24,164 +24,164 @@ std::vector<std::shared_ptr<const TVouchedFile>> Vouched;
 std::mutex DifferingLock;
 std::optional<std::string> Differing;
 
-bool SamePath(const std::string& First, const std::string& Second) {
+bool SamePath(const std::string& first, const std::string& second) {
 #ifdef _WIN32
-    return SameText(First, Second);
+    return SameText(first, second);
 #else
-    return First == Second;
+    return first == second;
 #endif
 }
 
 } // namespace
 
 SetupDigests::TFileBlocks BlocksOfFile(const std::string& Path, std::uint32_t BlockSize) {
-    UniqueFile File(OpenFile(Path, "rb"));
-    if (!File)
+    UniqueFile file(OpenFile(Path, "rb"));
+    if (!file)
         throw EArchiveError(FileErrorMessage("Cannot open file", Path));
-    SetupDigests::TFileBlocks Blocks{0, BlockSize, {}};
-    std::vector<unsigned char> Block(BlockSize);
-    while (const std::size_t Got = std::fread(Block.data(), 1, Block.size(), File.get())) {
-        Blocks.Blocks.push_back(Sha256Of(Block.data(), Got));
-        Blocks.Size += Got;
-        if (Got < Block.size())
+    SetupDigests::TFileBlocks blocks{0, BlockSize, {}};
+    std::vector<unsigned char> block(BlockSize);
+    while (const std::size_t got = std::fread(block.data(), 1, block.size(), file.get())) {
+        blocks.Blocks.push_back(Sha256Of(block.data(), got));
+        blocks.Size += got;
+        if (got < block.size())
             break;
     }
-    if (std::ferror(File.get()))
+    if (std::ferror(file.get()))
         throw EArchiveError(FileErrorMessage("Cannot read file", Path));
-    return Blocks;
+    return blocks;
 }
 
 void VouchForBlocks(const std::string& Path, std::size_t File, SetupDigests::TFileBlocks Blocks) {
-    auto Entry = std::make_shared<const TVouchedFile>(TVouchedFile{Path, File, std::move(Blocks)});
-    for (auto& Each : Vouched)
-        if (SamePath(Each->Path, Path)) {
-            Each = std::move(Entry);
+    auto entry = std::make_shared<const TVouchedFile>(TVouchedFile{Path, File, std::move(Blocks)});
+    for (auto& each : Vouched)
+        if (SamePath(each->Path, Path)) {
+            each = std::move(entry);
             return;
         }
-    Vouched.push_back(std::move(Entry));
+    Vouched.push_back(std::move(entry));
 }
 
 std::optional<std::string> DifferingSetupFile() {
-    const std::lock_guard Guard(DifferingLock);
+    const std::lock_guard guard(DifferingLock);
     return Differing;
 }
 
-TVerifiedInput::TVerifiedInput(const std::string& Path) : Path_(Path), File_(OpenFile(Path, "rb")) {
-    if (!File_)
+TVerifiedInput::TVerifiedInput(const std::string& Path) : path_(Path), file_(OpenFile(Path, "rb")) {
+    if (!file_)
         throw EArchiveError(FileErrorMessage("Cannot open file", Path));
     // Whole blocks, or the reader's own read-ahead: no second buffer in between.
-    std::setvbuf(File_.get(), nullptr, _IONBF, 0);
-    for (const auto& Each : Vouched)
-        if (SamePath(Each->Path, Path))
-            Vouched_ = Each;
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+    for (const auto& each : Vouched)
+        if (SamePath(each->Path, Path))
+            vouched_ = each;
     // A file vouched for as empty is read as empty, whatever it holds now.
-    if (!Vouched_ || Vouched_->Blocks.Blocks.empty())
+    if (!vouched_ || vouched_->Blocks.Blocks.empty())
         return;
-    const std::size_t BlockSize = Vouched_->Blocks.BlockSize;
-    Slots_.resize(
-        std::min<std::size_t>(std::max(LeastSlots, AheadBudget / BlockSize), Vouched_->Blocks.Blocks.size()));
-    for (TSlot& Slot : Slots_)
-        Slot.Data = AllocateLargeBuffer(BlockSize);
-    Checker_ = std::thread([this] { CheckBlocks(); });
+    const std::size_t blockSize = vouched_->Blocks.BlockSize;
+    slots_.resize(
+        std::min<std::size_t>(std::max(LeastSlots, AheadBudget / blockSize), vouched_->Blocks.Blocks.size()));
+    for (TSlot& slot : slots_)
+        slot.Data = AllocateLargeBuffer(blockSize);
+    checker_ = std::thread([this] { CheckBlocks(); });
 }
 
 TVerifiedInput::~TVerifiedInput() {
-    if (!Checker_.joinable())
+    if (!checker_.joinable())
         return;
     {
-        const std::lock_guard Guard(Lock_);
-        Stopping_ = true;
+        const std::lock_guard guard(lock_);
+        stopping_ = true;
     }
-    Changed_.notify_all();
-    Checker_.join();
+    changed_.notify_all();
+    checker_.join();
 }
 
 std::size_t TVerifiedInput::Read(unsigned char* To, std::size_t Wanted) {
-    if (!Vouched_)
-        return std::fread(To, 1, Wanted, File_.get());
-    const std::uint64_t Count = Vouched_->Blocks.Blocks.size();
-    std::size_t Done = 0;
-    while (Done < Wanted && Taken_ < Count) {
-        TSlot& Slot = Slots_[Taken_ % Slots_.size()];
+    if (!vouched_)
+        return std::fread(To, 1, Wanted, file_.get());
+    const std::uint64_t count = vouched_->Blocks.Blocks.size();
+    std::size_t done = 0;
+    while (done < Wanted && taken_ < count) {
+        TSlot& slot = slots_[taken_ % slots_.size()];
         {
-            std::unique_lock Guard(Lock_);
-            Changed_.wait(Guard, [&] { return Slot.Ready || (Failure_ && Checked_ == Taken_); });
-            if (!Slot.Ready)
-                std::rethrow_exception(Failure_);
+            std::unique_lock guard(lock_);
+            changed_.wait(guard, [&] { return slot.Ready || (failure_ && checked_ == taken_); });
+            if (!slot.Ready)
+                std::rethrow_exception(failure_);
         }
-        const std::size_t Length = std::min(Wanted - Done, Slot.Length - Used_);
-        std::memcpy(To + Done, Slot.Data.get() + Used_, Length);
-        Done += Length;
-        Used_ += Length;
-        if (Used_ == Slot.Length) {
+        const std::size_t length = std::min(Wanted - done, slot.Length - used_);
+        std::memcpy(To + done, slot.Data.get() + used_, length);
+        done += length;
+        used_ += length;
+        if (used_ == slot.Length) {
             {
-                const std::lock_guard Guard(Lock_);
-                Slot.Ready = false;
+                const std::lock_guard guard(lock_);
+                slot.Ready = false;
             }
-            Changed_.notify_all();
-            ++Taken_;
-            Used_ = 0;
+            changed_.notify_all();
+            ++taken_;
+            used_ = 0;
         }
     }
-    return Done;
+    return done;
 }
 
 // The checker's thread: each block in turn into the next free slot, handed over only once it matched.
 void TVerifiedInput::CheckBlocks() {
-    const SetupDigests::TFileBlocks& Blocks = Vouched_->Blocks;
-    for (std::uint64_t Block = 0; Block < Blocks.Blocks.size(); ++Block) {
-        TSlot& Slot = Slots_[Block % Slots_.size()];
+    const SetupDigests::TFileBlocks& blocks = vouched_->Blocks;
+    for (std::uint64_t block = 0; block < blocks.Blocks.size(); ++block) {
+        TSlot& slot = slots_[block % slots_.size()];
         {
-            std::unique_lock Guard(Lock_);
-            Changed_.wait(Guard, [&] { return Stopping_ || !Slot.Ready; });
-            if (Stopping_)
+            std::unique_lock guard(lock_);
+            changed_.wait(guard, [&] { return stopping_ || !slot.Ready; });
+            if (stopping_)
                 return;
         }
-        const std::uint64_t Start = Block * Blocks.BlockSize;
-        const auto Length =
-            static_cast<std::size_t>(std::min<std::uint64_t>(Blocks.BlockSize, Blocks.Size - Start));
-        std::exception_ptr Failure;
+        const std::uint64_t start = block * blocks.BlockSize;
+        const auto length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(blocks.BlockSize, blocks.Size - start));
+        std::exception_ptr failure;
         try {
-            if (ReadBlock(Slot.Data.get(), Length) != Length ||
-                Sha256Of(Slot.Data.get(), Length) != Blocks.Blocks[Block])
+            if (ReadBlock(slot.Data.get(), length) != length ||
+                Sha256Of(slot.Data.get(), length) != blocks.Blocks[block])
                 ThrowDiffers();
         } catch (...) {
-            Failure = std::current_exception();
+            failure = std::current_exception();
         }
         {
-            const std::lock_guard Guard(Lock_);
-            Checked_ = Block;
-            if (Failure)
-                Failure_ = Failure;
+            const std::lock_guard guard(lock_);
+            checked_ = block;
+            if (failure)
+                failure_ = failure;
             else {
-                Slot.Length = Length;
-                Slot.Ready = true;
+                slot.Length = length;
+                slot.Ready = true;
             }
         }
-        Changed_.notify_all();
-        if (Failure)
+        changed_.notify_all();
+        if (failure)
             return;
     }
 }
 
-std::size_t TVerifiedInput::ReadBlock(unsigned char* To, std::size_t Length) {
-    std::size_t Done = 0;
-    while (Done < Length) {
-        const std::size_t Got = std::fread(To + Done, 1, Length - Done, File_.get());
-        if (Got == 0)
+std::size_t TVerifiedInput::ReadBlock(unsigned char* to, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const std::size_t got = std::fread(to + done, 1, length - done, file_.get());
+        if (got == 0)
             break;
-        Done += Got;
+        done += got;
     }
-    return Done;
+    return done;
 }
 
 // A file cut short, grown or changed in any byte of the block: not the file that setup.exe vouches for.
 void TVerifiedInput::ThrowDiffers() {
-    const std::string Message = SetupDigests::DiffersMessage(Path_, Vouched_->File);
+    const std::string message = SetupDigests::DiffersMessage(path_, vouched_->File);
     {
-        const std::lock_guard Guard(DifferingLock);
+        const std::lock_guard guard(DifferingLock);
         if (!Differing)
-            Differing = Message;
+            Differing = message;
     }
-    throw EArchiveError(Message);
+    throw EArchiveError(message);
 }

@@ -53,20 +53,20 @@ class TVerifiedInput {
     static constexpr std::size_t LeastSlots = 3;
 
     void CheckBlocks();
-    std::size_t ReadBlock(unsigned char* To, std::size_t Length);
+    std::size_t ReadBlock(unsigned char* to, std::size_t length);
     [[noreturn]] void ThrowDiffers();
 
-    std::string Path_;
-    UniqueFile File_;
-    std::shared_ptr<const struct TVouchedFile> Vouched_;
-    // Block Taken_ + I is in Slots_[(Taken_ + I) % Slots_.size()]; the checker fills them in order.
-    std::vector<TSlot> Slots_;
-    std::uint64_t Taken_ = 0;
-    std::size_t Used_ = 0; // of the block being taken
-    std::uint64_t Checked_ = 0;
-    std::exception_ptr Failure_; // of block Checked_
-    bool Stopping_ = false;
-    std::mutex Lock_;
-    std::condition_variable Changed_;
-    std::thread Checker_;
+    std::string path_;
+    UniqueFile file_;
+    std::shared_ptr<const struct TVouchedFile> vouched_;
+    // Block taken_ + I is in slots_[(taken_ + I) % slots_.size()]; the checker fills them in order.
+    std::vector<TSlot> slots_;
+    std::uint64_t taken_ = 0;
+    std::size_t used_ = 0; // of the block being taken
+    std::uint64_t checked_ = 0;
+    std::exception_ptr failure_; // of block checked_
+    bool stopping_ = false;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::thread checker_;
 };

@@ -6,7 +6,7 @@ unsigned TWriterPool::DefaultThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
-TWriterPool::TWriterPool(unsigned Threads, std::size_t Budget) : Threads_(Threads), Budget_(Budget) {}
+TWriterPool::TWriterPool(unsigned Threads, std::size_t Budget) : threads_(Threads), budget_(Budget) {}
 
 TWriterPool::~TWriterPool() {
     Stop();
@@ -14,61 +14,61 @@ TWriterPool::~TWriterPool() {
 
 void TWriterPool::Stop() noexcept {
     {
-        std::lock_guard Lock(Mutex_);
-        Stopping_ = true;
-        Queue_.clear();
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
     }
-    Changed_.notify_all();
-    for (std::thread& Writer : Writers_)
-        Writer.join();
-    Writers_.clear();
+    changed_.notify_all();
+    for (std::thread& writer : writers_)
+        writer.join();
+    writers_.clear();
 }
 
 void TWriterPool::Work() {
-    std::unique_lock Lock(Mutex_);
+    std::unique_lock lock(mutex_);
     for (;;) {
-        Changed_.wait(Lock, [this] { return Stopping_ || !Queue_.empty(); });
-        if (Queue_.empty())
+        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty())
             return;
-        TJob Job = std::move(Queue_.front());
-        Queue_.pop_front();
-        ++Running_;
-        Lock.unlock();
-        std::exception_ptr Error;
+        TJob job = std::move(queue_.front());
+        queue_.pop_front();
+        ++running_;
+        lock.unlock();
+        std::exception_ptr error;
         try {
-            Job.Job();
+            job.Job();
         } catch (...) {
-            Error = std::current_exception();
+            error = std::current_exception();
         }
         // The job's data goes before its bytes leave the budget.
-        Job.Job = nullptr;
-        Lock.lock();
-        --Running_;
-        InFlight_ -= Job.Bytes;
-        if (Error && (!Failure_ || Job.Number < FailedNumber_)) {
-            Failure_ = Error;
-            FailedNumber_ = Job.Number;
+        job.Job = nullptr;
+        lock.lock();
+        --running_;
+        inFlight_ -= job.Bytes;
+        if (error && (!failure_ || job.Number < failedNumber_)) {
+            failure_ = error;
+            failedNumber_ = job.Number;
         }
         // The jobs after a failure would only be undone.
-        if (Failure_) {
-            for (const TJob& Dropped : Queue_)
-                InFlight_ -= Dropped.Bytes;
-            Queue_.clear();
+        if (failure_) {
+            for (const TJob& dropped : queue_)
+                inFlight_ -= dropped.Bytes;
+            queue_.clear();
         }
-        Changed_.notify_all();
+        changed_.notify_all();
     }
 }
 
 void TWriterPool::Run(std::size_t Bytes, std::function<void()> Job) {
-    if (Threads_ == 0) {
+    if (threads_ == 0) {
         Job();
         return;
     }
     // Started with the first job: many runs fail before it, or hand over none.
-    if (Writers_.empty()) {
+    if (writers_.empty()) {
         try {
-            for (unsigned I = 0; I < Threads_; ++I)
-                Writers_.emplace_back(&TWriterPool::Work, this);
+            for (unsigned i = 0; i < threads_; ++i)
+                writers_.emplace_back(&TWriterPool::Work, this);
         } catch (...) {
             Stop();
             throw;
@@ -76,25 +76,25 @@ void TWriterPool::Run(std::size_t Bytes, std::function<void()> Job) {
     }
     // An empty file weighs a page too, so that the queue stays bounded whatever the sizes.
     Bytes = std::max<std::size_t>(Bytes, 4096);
-    std::unique_lock Lock(Mutex_);
+    std::unique_lock lock(mutex_);
     // A job larger than the whole budget still runs, alone.
-    Changed_.wait(Lock, [&] { return Failure_ || InFlight_ == 0 || InFlight_ + Bytes <= Budget_; });
-    if (Failure_)
-        ThrowFailure(Lock);
-    InFlight_ += Bytes;
-    Queue_.push_back({NextNumber_++, Bytes, std::move(Job)});
-    Lock.unlock();
-    Changed_.notify_all();
+    changed_.wait(lock, [&] { return failure_ || inFlight_ == 0 || inFlight_ + Bytes <= budget_; });
+    if (failure_)
+        ThrowFailure(lock);
+    inFlight_ += Bytes;
+    queue_.push_back({nextNumber_++, Bytes, std::move(Job)});
+    lock.unlock();
+    changed_.notify_all();
 }
 
 void TWriterPool::Wait() {
-    std::unique_lock Lock(Mutex_);
-    ThrowFailure(Lock);
+    std::unique_lock lock(mutex_);
+    ThrowFailure(lock);
 }
 
 // Once no job runs any more, the earliest failure is the one a single thread would have met.
-void TWriterPool::ThrowFailure(std::unique_lock<std::mutex>& Lock) {
-    Changed_.wait(Lock, [this] { return Queue_.empty() && Running_ == 0; });
-    if (Failure_)
-        std::rethrow_exception(Failure_);
+void TWriterPool::ThrowFailure(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
+    if (failure_)
+        std::rethrow_exception(failure_);
 }
