@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 #ifdef _WIN32
+#include "KernelHandle.h"
 #include "Text.h"
 
 #include <windows.h>
@@ -49,11 +50,15 @@ std::FILE* OpenFile(const std::string& Path, const char* Mode) {
         if (const HANDLE own = ReopenHeld(Path)) {
             if (own == INVALID_HANDLE_VALUE)
                 return nullptr;
-            const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(own), _O_RDONLY | _O_BINARY);
-            std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "rb");
+            UniqueKernelHandle held(own);
+            const int descriptor =
+                _open_osfhandle(reinterpret_cast<intptr_t>(held.get()), _O_RDONLY | _O_BINARY);
             if (descriptor < 0)
-                CloseHandle(own);
-            else if (!file)
+                return nullptr;
+            // The descriptor owns the handle now.
+            held.release();
+            std::FILE* file = _fdopen(descriptor, "rb");
+            if (!file)
                 _close(descriptor);
             return file;
         }

@@ -3,6 +3,7 @@
 #include "UniqueHandle.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 // A kernel object's handle (process, thread, token, mutex) that CloseHandle closes; null when none.
 using UniqueKernelHandle = UniqueHandle<NullHandleTraits<HANDLE, CloseHandle>>;
@@ -17,6 +18,9 @@ using UniqueFileHandle = UniqueHandle<FileTraits>;
 
 // Memory the system allocated for the caller (security descriptors, argument lists), freed by LocalFree.
 using UniqueLocalMemory = UniqueHandle<NullHandleTraits<void*, LocalFree>>;
+
+// Memory that COM and the shell allocated for the caller (names, item lists), freed by CoTaskMemFree.
+using UniqueTaskMemory = UniqueHandle<NullHandleTraits<void*, CoTaskMemFree>>;
 
 // A search through a folder's names (FindFirstFileW), ended by FindClose.
 struct FindTraits {

@@ -153,7 +153,6 @@ void StartProgram(const std::string& Image, const std::string& Folder) {
     PROCESS_INFORMATION started{};
     if (CreateProcessW(Wide(Image).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                        Wide(Folder).c_str(), &startup, &started)) {
-        CloseHandle(started.hThread);
-        CloseHandle(started.hProcess);
+        const UniqueKernelHandle thread(started.hThread), process(started.hProcess);
     }
 }

@@ -1,4 +1,5 @@
 #include "InstallAccessories.h"
+#include "KernelHandle.h"
 #include "KnownFolder.h"
 #include "Registry.h"
 #include "Text.h"
@@ -92,11 +93,9 @@ std::vector<std::string> GetNativeProgramFilesDirs() {
 
 std::string KnownFolderPath(REFKNOWNFOLDERID Id) {
     wchar_t* known = nullptr;
-    std::string folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(Id, 0, nullptr, &known)))
-        folder = Narrow(known);
-    CoTaskMemFree(known);
-    return folder;
+    const HRESULT found = SHGetKnownFolderPath(Id, 0, nullptr, &known);
+    const UniqueTaskMemory held(known);
+    return SUCCEEDED(found) ? Narrow(known) : std::string();
 }
 
 std::string GetCommonAppDataFolder() {

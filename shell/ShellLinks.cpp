@@ -1,6 +1,7 @@
 #include "ComScope.h"
 #include "Format.h"
 #include "InstallAccessories.h"
+#include "KernelHandle.h"
 #include "KnownFolder.h"
 #include "Registry.h"
 #include "Text.h"
@@ -92,9 +93,10 @@ std::string DesktopDirectory(TInstallScope scope) {
     wchar_t path[MAX_PATH + 1] = {};
     const int folder =
         scope == TInstallScope::AllUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY;
-    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, folder, &items)))
+    const HRESULT found = SHGetSpecialFolderLocation(nullptr, folder, &items);
+    const UniqueTaskMemory held(items);
+    if (SUCCEEDED(found))
         SHGetPathFromIDListW(items, path);
-    CoTaskMemFree(items);
     return Narrow(path);
 }
 

@@ -105,8 +105,7 @@ void OpenAsStandardUser(const std::wstring& address) {
     PROCESS_INFORMATION started{};
     if (CreateProcessAsUserW(restricted.get(), program.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
                              nullptr, system.c_str(), &startup, &started)) {
-        CloseHandle(started.hThread);
-        CloseHandle(started.hProcess);
+        const UniqueKernelHandle thread(started.hThread), process(started.hProcess);
     }
 }
 

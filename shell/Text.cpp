@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include "KernelHandle.h"
+
 #include <windows.h>
 #include <stdexcept>
 
@@ -74,8 +76,8 @@ std::string SystemMessage(unsigned long error) {
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                        FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const UniqueLocalMemory held(text);
     std::wstring wide = text ? text : L"";
-    LocalFree(text);
     while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.'))
         wide.pop_back();
     return wide.empty() ? "Error " + std::to_string(error) : Narrow(wide);

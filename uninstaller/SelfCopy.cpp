@@ -156,8 +156,7 @@ void StartCopy(const std::string& programFolder, const TOneRunClaim& oneRunClaim
         RemoveCopy(copy);
         throw std::runtime_error("Cannot start \"" + copy.Program + "\": " + SystemMessage(error) + ".");
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const UniqueKernelHandle thread(process.hThread), started(process.hProcess);
 }
 
 } // namespace
@@ -252,8 +251,7 @@ void RemoveOwnFolderAfterExit(UniqueFileHandle HeldFolder) {
     PROCESS_INFORMATION process{};
     if (CreateProcessW(Wide(systemFolder + "\\cmd.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                        CREATE_NO_WINDOW, nullptr, Wide(parent).c_str(), &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        const UniqueKernelHandle thread(process.hThread), started(process.hProcess);
         // Its removal is under way: a record kept for it would outlive the product.
         try {
             ForgetUninstallerCopy(scope, temporary + name);

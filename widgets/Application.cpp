@@ -13,14 +13,10 @@ std::string ErrorMessageText(const std::string& message) {
     return message;
 }
 
-TApplication::~TApplication() {
-    if (comInitialized_)
-        CoUninitialize();
-}
-
 void TApplication::Initialize() {
     // The shell-link object and the shell's folder objects need an apartment on this thread.
-    comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    if (!com_)
+        com_.emplace();
     INITCOMMONCONTROLSEX controls{sizeof controls,
                                   ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TREEVIEW_CLASSES};
     InitCommonControlsEx(&controls);

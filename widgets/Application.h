@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ComScope.h"
+
 #include <windows.h>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The message of an exception as the default error handler shows it: a final "." is added when the last
@@ -13,7 +16,6 @@ std::string ErrorMessageText(const std::string& message);
 class TApplication {
   public:
     TApplication() = default;
-    ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
@@ -43,7 +45,7 @@ class TApplication {
     std::function<int(const std::string& Text, const std::string& Caption, UINT Flags)> OnMessageBox;
 
   private:
-    bool comInitialized_ = false;
+    std::optional<ComScope> com_;
 };
 
 extern TApplication Application;

@@ -5,7 +5,7 @@
 int ScreenDpi() {
     // The program is system-DPI aware: the value is fixed for the life of the process.
     static const int dpi = [] {
-        ScreenDc screen;
+        const ScreenDc screen(GetDC(nullptr));
         int value = GetDeviceCaps(screen.get(), LOGPIXELSY);
         return value > 0 ? value : 96;
     }();

@@ -11,15 +11,10 @@ using BrushHandle = UniqueHandle<NullHandleTraits<HBRUSH, DeleteObject>>;
 using MemoryDc = UniqueHandle<NullHandleTraits<HDC, DeleteDC>>;
 using IconHandle = UniqueHandle<NullHandleTraits<HICON, DestroyIcon>>;
 
-// A screen DC for measuring, released with the object.
-class ScreenDc {
-  public:
-    ScreenDc() : dc_(GetDC(nullptr)) {}
-    ~ScreenDc() { ReleaseDC(nullptr, dc_); }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    HDC get() const { return dc_; }
-
-  private:
-    HDC dc_;
+// The screen's DC, for measuring: ScreenDc screen(GetDC(nullptr)).
+struct ScreenDcTraits {
+    using Handle = HDC;
+    static HDC invalid() noexcept { return nullptr; }
+    static void close(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
 };
+using ScreenDc = UniqueHandle<ScreenDcTraits>;

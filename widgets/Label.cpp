@@ -21,7 +21,7 @@ void TLabel::SetCaption(const std::string& Caption) {
 }
 
 void TLabel::Fit(const std::string& caption) {
-    ScreenDc screen;
+    const ScreenDc screen(GetDC(nullptr));
     HGDIOBJ old = SelectObject(screen.get(), HFont());
     RECT text{};
     const std::wstring wide = Wide(caption);

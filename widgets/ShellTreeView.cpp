@@ -1,5 +1,7 @@
 #include "ShellTreeView.h"
 
+#include "KernelHandle.h"
+
 #include "Dpi.h"
 #include "Text.h"
 
@@ -12,10 +14,7 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-struct PidlDeleter {
-    void operator()(ITEMIDLIST_ABSOLUTE* pidl) const { ILFree(pidl); }
-};
-using Pidl = std::unique_ptr<ITEMIDLIST_ABSOLUTE, PidlDeleter>;
+using Pidl = UniqueHandle<NullHandleTraits<PIDLIST_ABSOLUTE, ILFree>>;
 
 int IconOf(PCIDLIST_ABSOLUTE pidl, UINT extra) {
     SHFILEINFOW info{};
@@ -30,9 +29,8 @@ std::string DisplayName(IShellFolder* parent, PCUITEMID_CHILD child) {
     if (FAILED(parent->GetDisplayNameOf(child, SHGDN_INFOLDER, &name)) ||
         FAILED(StrRetToStrW(&name, child, &text)))
         return {};
-    std::string result = Narrow(text);
-    CoTaskMemFree(text);
-    return result;
+    const UniqueTaskMemory held(text);
+    return Narrow(text);
 }
 
 } // namespace
