@@ -2,6 +2,8 @@
 
 #include "ArchiveNames.h"
 #include "ArchiveReader.h"
+#include "FileError.h"
+#include "NativeFiles.h"
 #include "StagedFiles.h"
 
 #include <algorithm>
@@ -56,8 +58,8 @@ void StageArchive(const std::string& ArchivePath, const std::string& TargetFolde
             }
             std::FILE* output = Files.Stage(target);
             reader.ReadData([&](const unsigned char* chunk, std::size_t length) {
-                if (std::fwrite(chunk, 1, length, output) != length)
-                    throw EArchiveError("Stream write error");
+                if (!WriteAll(output, chunk, length))
+                    ThrowWriteError(target);
                 report();
             });
             // The stream and its checksum were read to their end: the file is whole.

@@ -1,5 +1,7 @@
 #include "FileError.h"
 
+#include "ArchiveError.h"
+
 #include <cerrno>
 #include <cstring>
 #ifdef _WIN32
@@ -16,4 +18,40 @@ std::string FileErrorMessage(const char* What, const std::string& Path) {
         return start + SystemMessage(error) + ".";
 #endif
     return start + std::strerror(errno);
+}
+
+unsigned long LastFileError() {
+#ifdef _WIN32
+    return GetLastError();
+#else
+    return static_cast<unsigned long>(errno);
+#endif
+}
+
+std::string SystemReason(unsigned long Code) {
+#ifdef _WIN32
+    return SystemMessage(Code);
+#else
+    return std::strerror(static_cast<int>(Code));
+#endif
+}
+
+bool IsDiskFull(unsigned long Code) {
+#ifdef _WIN32
+    return Code == ERROR_DISK_FULL || Code == ERROR_HANDLE_DISK_FULL;
+#else
+    return Code == ENOSPC || Code == EDQUOT;
+#endif
+}
+
+void ThrowWriteError(const std::string& Path) {
+    throw EArchiveError("Stream write error", LastFileError(), Path);
+}
+
+std::string ErrorForLog(const std::exception& Error) {
+    const auto* onFile = dynamic_cast<const EArchiveError*>(&Error);
+    if (!onFile || onFile->Path().empty())
+        return Error.what();
+    return std::string(Error.what()) + ": \"" + onFile->Path() + "\": " +
+           (onFile->SystemCode() ? SystemReason(onFile->SystemCode()) : "no reason given by the system");
 }

@@ -1,7 +1,23 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 // "Cannot open file" style message with the operating system's reason; call right after the failure.
 // Windows gives its own text for the error, elsewhere the C library's.
 std::string FileErrorMessage(const char* What, const std::string& Path);
+
+// The system's code for the last failed file call: GetLastError's on Windows, errno's elsewhere.
+unsigned long LastFileError();
+
+// The system's own text for Code.
+std::string SystemReason(unsigned long Code);
+
+// ERROR_DISK_FULL or ERROR_HANDLE_DISK_FULL; elsewhere ENOSPC or EDQUOT.
+bool IsDiskFull(unsigned long Code);
+
+// "Stream write error" for the file at Path, with the system's code of the write that just failed.
+[[noreturn]] void ThrowWriteError(const std::string& Path);
+
+// What a log says of an error: its message, and for one on a file, the file and the system's reason.
+std::string ErrorForLog(const std::exception& Error);

@@ -4,6 +4,7 @@
 #include "ClosedPrograms.h"
 #include "Compression.h"
 #include "DroppedFiles.h"
+#include "FileError.h"
 #include "FileVersion.h"
 #include "FolderPaths.h"
 #include "InstallAccessories.h"
@@ -205,8 +206,8 @@ void CheckFilesCanBeReplaced(const std::vector<std::string>& paths, TClosedProgr
 // What the run stages as a file of its own.
 void StageBytes(TStagedFiles& files, const std::string& path, const std::string& bytes) {
     std::FILE* file = files.Stage(path);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        throw EArchiveError("Stream write error");
+    if (!WriteAll(file, bytes.data(), bytes.size()))
+        ThrowWriteError(path);
     files.Close();
 }
 

@@ -1,5 +1,6 @@
 #include "NativeFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -129,6 +130,28 @@ bool RemoveFileWhenFree(const std::string& Path) {
 bool TruncateFile(const std::string& Path) {
     std::FILE* file = OpenFile(Path, "wb");
     return file && std::fclose(file) == 0;
+}
+
+bool WriteAll(std::FILE* File, const void* Data, std::size_t Size) {
+#ifdef _WIN32
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(File)));
+    const auto* bytes = static_cast<const unsigned char*>(Data);
+    while (Size > 0) {
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(Size, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes, piece, &written, nullptr))
+            return false;
+        if (written == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
+        bytes += written;
+        Size -= written;
+    }
+    return true;
+#else
+    return std::fwrite(Data, 1, Size, File) == Size;
+#endif
 }
 
 bool FlushToDisk(std::FILE* File) {

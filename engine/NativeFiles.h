@@ -38,6 +38,11 @@ bool RemoveFileWhenFree(const std::string& Path);
 // Empties the file, keeping its name.
 bool TruncateFile(const std::string& Path);
 
+// Writes Size bytes to File, which has no buffer of its own (setvbuf _IONBF); on Windows straight
+// through WriteFile, since the C library there loses the system's reason for a failed write. A failure
+// leaves that reason for LastFileError.
+bool WriteAll(std::FILE* File, const void* Data, std::size_t Size);
+
 // What was written to File reaches the disk itself, not only the system's cache.
 bool FlushToDisk(std::FILE* File);
 

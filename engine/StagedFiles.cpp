@@ -2,6 +2,7 @@
 
 #include "ArchiveError.h"
 #include "ArchiveNames.h"
+#include "FileError.h"
 #include "NameText.h"
 #include "NativeFiles.h"
 #include "PathChecks.h"
@@ -235,21 +236,23 @@ UniqueFile TStagedFiles::Create(const std::string& target) {
 
 std::FILE* TStagedFiles::Stage(const std::string& Target) {
     current_ = Create(Target);
+    currentTarget_ = Target;
     return current_.get();
 }
 
 void TStagedFiles::Close() {
     if (std::fclose(current_.release()) != 0)
-        throw EArchiveError("Stream write error");
+        ThrowWriteError(currentTarget_);
 }
 
 void TStagedFiles::StageWhole(const std::string& Target, std::shared_ptr<const unsigned char[]> Data,
                               std::size_t Size) {
     writers_->Run(Size, [this, Target, data = std::move(Data), Size] {
         UniqueFile file = Create(Target);
-        const bool written = std::fwrite(data.get(), 1, Size, file.get()) == Size;
-        if (std::fclose(file.release()) != 0 || !written)
-            throw EArchiveError("Stream write error");
+        if (!WriteAll(file.get(), data.get(), Size))
+            ThrowWriteError(Target);
+        if (std::fclose(file.release()) != 0)
+            ThrowWriteError(Target);
     });
 }
 

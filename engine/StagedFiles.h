@@ -91,6 +91,7 @@ class TStagedFiles {
     std::map<std::string, TListing> listings_;
     unsigned nextName_ = 0;
     UniqueFile current_;
+    std::string currentTarget_;
     bool kept_ = false;
     std::unique_ptr<TWriterPool> writers_;
 };

@@ -1,5 +1,6 @@
 #include "TextFiles.h"
 
+#include "ArchiveError.h"
 #include "InstallDatas.h"
 #include "NativeFiles.h"
 #include "Text.h"
@@ -66,11 +67,11 @@ std::string EncodeTextFile(std::string_view text) {
 }
 
 void RaiseFileError(DWORD error) {
-    throw std::runtime_error(FileErrorText(error));
+    throw EArchiveError(FileErrorText(error), error, {});
 }
 
 void RaiseFileError(DWORD error, const std::string& path) {
-    throw std::runtime_error(FileErrorText(error) + ": \"" + path + "\".");
+    throw EArchiveError(FileErrorText(error) + ": \"" + path + "\".", error, path);
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -1,6 +1,8 @@
 #include "SilentSetup.h"
 
+#include "ArchiveError.h"
 #include "ExitCodes.h"
+#include "FileError.h"
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "Text.h"
@@ -68,20 +70,22 @@ class TSilentRun {
         return false;
     }
 
-    int Failed(const std::string& message, int code) {
-        log_.Write("Error: " + message);
+    int Failed(const std::string& message, int code) { return Failed(message, message, code); }
+
+    // The box shows the message; the log also names the file and the system's reason.
+    int Failed(const std::string& message, const std::string& logged, int code) {
+        log_.Write("Error: " + logged);
         if (!command_.SuppressMessageBoxes)
             showMessage_(message, MB_OK | MB_ICONERROR);
         return code;
     }
 
-    int FailedRun(const std::string& message) {
+    int FailedRun(const std::exception& error) {
         if (fileInUse_)
-            return Failed(message, ExitCode::FileInUse);
-        // The archive code words a full disk as a write error of its own.
-        const bool diskFull = message.starts_with("Stream write error") ||
-                              message.find(SystemMessage(ERROR_DISK_FULL)) != std::string::npos;
-        return Failed(message, diskFull ? ExitCode::DiskFull : ExitCode::Failed);
+            return Failed(error.what(), ErrorForLog(error), ExitCode::FileInUse);
+        const auto* onFile = dynamic_cast<const EArchiveError*>(&error);
+        const bool diskFull = onFile && IsDiskFull(onFile->SystemCode());
+        return Failed(error.what(), ErrorForLog(error), diskFull ? ExitCode::DiskFull : ExitCode::Failed);
     }
 
   private:
@@ -239,7 +243,7 @@ int RunSilentSetup(const TSetupCommand& Command, TRunLog& Log, const TShowMessag
     try {
         RunInstallation();
     } catch (const std::exception& error) {
-        const int code = run.FailedRun(error.what());
+        const int code = run.FailedRun(error);
         Log.Write("The installation was rolled back: nothing was changed");
         return code;
     }

@@ -6,7 +6,7 @@
 # - a standard user (restricted token), with /CURRENTUSER and with no mode switch: installed for the
 #   user with no window, uninstalled silently; /ALLUSERS refused with 740;
 # - a table of refusals, each with its exit code, its cause in the log, and nothing changed;
-# - a disk that fills up during an upgrade: 112, rolled back;
+# - a write that fails during an upgrade: 1603, rolled back, the file and the reason logged;
 # - /SILENT's progress window (its picture saved) while the product runs and may not be closed: 32 after
 #   about 30 seconds, then the same run with the product ended installs with no input;
 # - the wizard left on its splash returns 1602.
@@ -198,8 +198,9 @@ setup_as upgrade 0 /SILENT /SUPPRESSMSGBOXES
 check_files "$program"
 echo "/SILENT: every check passed"
 
-# A disk that fills up during an upgrade: the run's processes get a file size limit (and ignore the signal
-# it would bring), so a write beyond it fails as on a full disk.
+# A write that fails during an upgrade: the run's processes get a file size limit (and ignore the signal
+# it would bring). Wine reports the limit as ERROR_GEN_FAILURE, no full disk: 1603 (a full disk's own
+# code gives 112: WriterFailureTest), rolled back, the file and the system's reason in the log.
 cp -r "$dist" "$work/full"
 cp "$kit/setup.exe" "$work/full/"
 mkdir -p "$work/full-stage"
@@ -208,8 +209,10 @@ head -c 3000000 /dev/urandom >"$work/full-stage/large.dat"
 rm "$work/full/Setup.dat"
 "$payload" create "$work/full/Setup.dat" -C "$work/full-stage" Quorvel.exe large.dat
 installed=$(state)
-(trap '' XFSZ && ulimit -f 1000 && setup_as full-disk 112 --dist "$work/full" /VERYSILENT /SUPPRESSMSGBOXES)
+(trap '' XFSZ && ulimit -f 1000 && setup_as full-disk 1603 --dist "$work/full" /VERYSILENT /SUPPRESSMSGBOXES)
 log=$work/full-disk.log
 logged "The installation was rolled back: nothing was changed"
+grep -qE 'Error: Stream write error: "C:\\Program Files\\Braxhollow\\Quorvel\\[^"]+": .' "$log" ||
+  fail "the log does not name the file that could not be written and why: $(cat "$log")"
 unchanged "$installed" "the run on a full disk changed something"
 echo "a full disk: every check passed"

@@ -1,11 +1,13 @@
 #include "ArchiveNames.h"
 #include "Compression.h"
+#include "FileError.h"
 #include "NameText.h"
 #include "TestSupport.h"
 #include "payload_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -292,25 +294,39 @@ TEST_F(ExtractArchiveTest, EmptyAndCountOnlyArchives) {
     EXPECT_EQ(FilesBelow(Target), FileMap{});
 }
 
-// A full disk, made by a file size limit that the run's journal fits in and the file does not.
-TEST_F(ExtractArchiveTest, AFullDiskIsAWriteErrorAndLeavesNoFile) {
+// A full disk, made by a file size limit that the run's journal fits in and the file does not: the
+// message is the write error, and the error names the file and carries the system's code, from the
+// pool's writers and from the reading thread's streaming write alike.
+TEST_F(ExtractArchiveTest, AFullDiskIsAWriteErrorOfItsFileAndLeavesNoFile) {
     WriteFile(Archive, ArchiveOf({{"full", std::string(4096, 'd')}}));
-    rlimit Saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Saved), 0);
-    const auto SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit Small = Saved;
-    Small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
-    std::string Message = "<no error>";
-    try {
-        ExtractArchive(Archive.string(), Target.string());
-    } catch (const EArchiveError& Error) {
-        Message = Error.what();
+    for (const std::int32_t WholeEntryLimit : {ArchiveReader::DefaultWholeEntryLimit, -1}) {
+        SCOPED_TRACE(WholeEntryLimit);
+        rlimit Saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Saved), 0);
+        const auto SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit Small = Saved;
+        Small.rlim_cur = 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
+        std::string Message = "<no error>", Logged, Path;
+        unsigned long Code = 0;
+        try {
+            ExtractArchive(Archive.string(), Target.string(), nullptr, WholeEntryLimit);
+        } catch (const EArchiveError& Error) {
+            Message = Error.what();
+            Logged = ErrorForLog(Error);
+            Path = Error.Path();
+            Code = Error.SystemCode();
+        }
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        std::signal(SIGXFSZ, SavedHandler);
+        EXPECT_EQ(Message, "Stream write error");
+        EXPECT_EQ(Path, (Target / "full").string());
+        EXPECT_EQ(Code, static_cast<unsigned long>(EFBIG));
+        EXPECT_EQ(Logged, "Stream write error: \"" + Path + "\": " + std::strerror(EFBIG));
+        EXPECT_FALSE(IsDiskFull(Code)) << "a size limit is no full disk";
+        EXPECT_TRUE(IsDiskFull(ENOSPC));
+        EXPECT_TRUE(FilesBelow(Target).empty());
     }
-    setrlimit(RLIMIT_FSIZE, &Saved);
-    std::signal(SIGXFSZ, SavedHandler);
-    EXPECT_EQ(Message, "Stream write error");
-    EXPECT_TRUE(FilesBelow(Target).empty());
 }
 
 } // namespace
