@@ -243,7 +243,9 @@ report() { # CASE PROBLEMS
   else
     printf 'FAIL  %s\n%s\n' "$1" "$(sed 's/^/        /' <<<"$2")"
     printf '%s: %s\n' "$1" "$(head -1 <<<"$2")" >>"$work/failures"
-    local kept=$work/failed/$case_number-${next%% *}
+    # An uninterrupted run has no follow-up.
+    local first=${next:-run}
+    local kept=$work/failed/$case_number-${first%% *}
     mkdir -p "$kept"
     printf '%s\n%s\n' "$1" "$2" >"$kept/what.txt"
     cp "$work/logs/$worker"-* "$kept/" 2>/dev/null || true
