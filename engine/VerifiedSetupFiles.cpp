@@ -19,21 +19,6 @@ std::uint64_t SizeOf(HANDLE file) {
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-// Read from the file's start to its end.
-SetupDigests::Digest Sha256Of(HANDLE file) {
-    TSha256 hash;
-    std::vector<unsigned char> block(1 << 16);
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &read, nullptr))
-            RaiseFileError(GetLastError());
-        if (read == 0)
-            break;
-        hash.Update(block.data(), read);
-    }
-    return hash.Final();
-}
-
 } // namespace
 
 void VerifySetupFiles(const std::string& Folder, const SetupDigests::TRoom& Room) {
@@ -52,8 +37,8 @@ void VerifySetupFiles(const std::string& Folder, const SetupDigests::TRoom& Room
     }
     // The license page reads the license from the start: it is checked whole, at once.
     const std::string& license = paths[SetupDigests::License];
-    const UniqueFileHandle held(ReopenHeld(license));
-    if (!held || Sha256Of(held.get()) != Room.LicenseDigest)
+    const std::string text = ReadSetupFile(license);
+    if (Sha256Of(text.data(), text.size()) != Room.LicenseDigest)
         throw std::runtime_error(SetupDigests::DiffersMessage(license, SetupDigests::License));
     for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i)
         VouchForBlocks(paths[i], i, Room.Archives[i]);

@@ -6,6 +6,7 @@
 #include "SetupDigests.h"
 #include "Sha256.h"
 #include "StdioFile.h"
+#include "VerifiedInput.h"
 
 #include <algorithm>
 #include <array>
@@ -54,78 +55,12 @@ std::size_t RoomOf(const std::string& Program, const std::string& Path) {
     return Found + SetupDigests::MarkerSize;
 }
 
-// The file's size; it is read from the start afterwards.
-std::uint64_t SizeOf(std::FILE* File, const std::string& Path) {
-#ifdef _WIN32
-    const bool AtEnd = _fseeki64(File, 0, SEEK_END) == 0;
-#else
-    const bool AtEnd = fseeko(File, 0, SEEK_END) == 0;
-#endif
-    const std::int64_t Size = AtEnd ? TellPosition(File) : -1;
-    if (Size < 0)
-        throw EArchiveError(FileErrorMessage("Cannot read file", Path));
-    std::rewind(File);
-    return static_cast<std::uint64_t>(Size);
-}
-
-// A file of the distribution, opened once: its size and its bytes are those of the same file.
-struct TOpened {
-    UniqueFile File;
-    std::uint64_t Size = 0;
-};
-
-TOpened Open(const std::string& Path) {
-    TOpened Opened{UniqueFile(OpenFile(Path, "rb"))};
-    if (!Opened.File)
-        throw EArchiveError(FileErrorMessage("Cannot open file", Path));
-    Opened.Size = SizeOf(Opened.File.get(), Path);
-    return Opened;
-}
-
-void ReadExactly(TOpened& Opened, unsigned char* To, std::size_t Length, const std::string& Path) {
-    if (std::fread(To, 1, Length, Opened.File.get()) != Length)
-        throw EArchiveError(std::ferror(Opened.File.get())
-                                ? FileErrorMessage("Cannot read file", Path)
-                                : "\"" + Path + "\" was cut short while it was read");
-}
-
-// The digest of each block of the file's Size bytes in order, handed to Each until it returns false.
-template <class TEach>
-void ForEachBlock(TOpened& Opened, std::uint32_t BlockSize, const std::string& Path, TEach Each) {
-    std::vector<unsigned char> Block(BlockSize);
-    for (std::uint64_t Offset = 0; Offset < Opened.Size; Offset += BlockSize) {
-        const auto Length =
-            static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, Opened.Size - Offset));
-        ReadExactly(Opened, Block.data(), Length, Path);
-        if (!Each(Sha256Of(Block.data(), Length)))
-            return;
-    }
-}
-
-SetupDigests::Digest WholeDigest(TOpened& Opened, const std::string& Path) {
-    TSha256 Hash;
-    std::vector<unsigned char> Block(1 << 16);
-    for (std::uint64_t Left = Opened.Size; Left > 0;) {
-        const auto Length = static_cast<std::size_t>(std::min<std::uint64_t>(Block.size(), Left));
-        ReadExactly(Opened, Block.data(), Length, Path);
-        Hash.Update(Block.data(), Length);
-        Left -= Length;
-    }
-    return Hash.Final();
-}
-
-// The number of the first block, counted from 1, whose digest is not the recorded one.
-std::optional<std::uint64_t> FirstDifferingBlock(TOpened& Opened, const SetupDigests::TFileBlocks& Recorded,
-                                                 const std::string& Path) {
-    std::uint64_t Index = 0;
-    std::optional<std::uint64_t> Differing;
-    ForEachBlock(Opened, Recorded.BlockSize, Path, [&](const SetupDigests::Digest& Block) {
-        if (Block != Recorded.Blocks[Index])
-            Differing = Index + 1;
-        ++Index;
-        return !Differing;
-    });
-    return Differing;
+std::uint64_t SizeOf(const std::string& Path) {
+    std::error_code Failed;
+    const std::uintmax_t Size = std::filesystem::file_size(PathOf(Path), Failed);
+    if (Failed)
+        throw EArchiveError("Cannot open file \"" + Path + "\". " + Failed.message());
+    return Size;
 }
 
 std::string NotTheFile(std::size_t File, const std::string& Why, const std::string& Path) {
@@ -187,33 +122,27 @@ void FillSetupDigests(const std::string& SetupPath, const std::string& Folder) {
     if (Program.find_first_not_of('\0', Room) < Room + SetupDigests::PayloadSize)
         throw EArchiveError("The digests in \"" + SetupPath +
                             "\" are filled already: take setup.exe from the build's kit");
-    std::array<TOpened, SetupDigests::FileCount> Files;
     std::array<std::string, SetupDigests::FileCount> Paths;
-    for (std::size_t I = 0; I < SetupDigests::FileCount; ++I) {
+    for (std::size_t I = 0; I < SetupDigests::FileCount; ++I)
         Paths[I] = Joined(Folder, SetupDigests::Files[I]);
-        Files[I] = Open(Paths[I]);
-    }
-    const std::uint32_t BlockSize = SetupDigests::BlockSizeFor(Files[0].Size, Files[1].Size);
+    const std::uint64_t SetupSize = SizeOf(Paths[0]), UninstallerSize = SizeOf(Paths[1]);
+    const std::uint32_t BlockSize = SetupDigests::BlockSizeFor(SetupSize, UninstallerSize);
     if (BlockSize == 0)
         throw EArchiveError(
-            "Setup.dat (" + std::to_string(Files[0].Size) + " bytes) and Uninstaller.dat (" +
-            std::to_string(Files[1].Size) +
+            "Setup.dat (" + std::to_string(SetupSize) + " bytes) and Uninstaller.dat (" +
+            std::to_string(UninstallerSize) +
             " bytes) are too large for the digests in setup.exe: together they may span at most " +
             std::to_string(SetupDigests::BlockDigestRoom) + " blocks of " +
             std::to_string(SetupDigests::LargestBlock >> 20) + " MiB (" +
             std::to_string(SetupDigests::BlockDigestRoom * (SetupDigests::LargestBlock >> 20)) +
             " MiB), each one's last block counted whole");
     SetupDigests::TRoom Digests;
-    for (std::size_t I = 0; I < SetupDigests::ArchiveCount; ++I) {
-        SetupDigests::TFileBlocks& Archive = Digests.Archives[I];
-        Archive = {Files[I].Size, BlockSize, {}};
-        ForEachBlock(Files[I], BlockSize, Paths[I], [&Archive](const SetupDigests::Digest& Block) {
-            Archive.Blocks.push_back(Block);
-            return true;
-        });
-    }
-    Digests.LicenseSize = Files[SetupDigests::License].Size;
-    Digests.LicenseDigest = WholeDigest(Files[SetupDigests::License], Paths[SetupDigests::License]);
+    // Each size recorded is that of the bytes whose digests are recorded.
+    for (std::size_t I = 0; I < SetupDigests::ArchiveCount; ++I)
+        Digests.Archives[I] = BlocksOfFile(Paths[I], BlockSize);
+    const std::string License = ReadAll(Paths[SetupDigests::License]);
+    Digests.LicenseSize = License.size();
+    Digests.LicenseDigest = Sha256Of(License.data(), License.size());
     Program.replace(Room, SetupDigests::PayloadSize, SetupDigests::Encode(Digests));
     SetPeChecksum(Program);
     WriteAll(SetupPath, Program);
@@ -240,22 +169,28 @@ std::vector<std::string> VerifyDistribution(const std::string& Folder) {
             Differing.push_back(std::string(SetupDigests::Files[I]) + " is missing: \"" + Path + "\"");
             continue;
         }
-        TOpened File = Open(Path);
         const bool IsArchive = I < SetupDigests::ArchiveCount;
+        const std::string License = IsArchive ? std::string() : ReadAll(Path);
+        const SetupDigests::TFileBlocks Found = IsArchive ? BlocksOfFile(Path, Digests->Archives[I].BlockSize)
+                                                          : SetupDigests::TFileBlocks{License.size(), 0, {}};
         const std::uint64_t Size = IsArchive ? Digests->Archives[I].Size : Digests->LicenseSize;
-        if (File.Size != Size) {
+        if (Found.Size != Size) {
             Differing.push_back(NotTheFile(
-                I, "it is " + std::to_string(File.Size) + " bytes long instead of " + std::to_string(Size),
+                I, "it is " + std::to_string(Found.Size) + " bytes long instead of " + std::to_string(Size),
                 Path));
         } else if (IsArchive) {
             const SetupDigests::TFileBlocks& Recorded = Digests->Archives[I];
-            if (const auto Block = FirstDifferingBlock(File, Recorded, Path))
+            const auto Block =
+                std::mismatch(Found.Blocks.begin(), Found.Blocks.end(), Recorded.Blocks.begin()).first;
+            if (Block != Found.Blocks.end()) {
+                const auto Number = static_cast<std::uint64_t>(Block - Found.Blocks.begin()) + 1;
                 Differing.push_back(NotTheFile(
                     I,
-                    "its block " + std::to_string(*Block) + " of " + std::to_string(Recorded.Blocks.size()) +
-                        ", at byte " + std::to_string((*Block - 1) * Recorded.BlockSize) + ", differs",
+                    "its block " + std::to_string(Number) + " of " + std::to_string(Recorded.Blocks.size()) +
+                        ", at byte " + std::to_string((Number - 1) * Recorded.BlockSize) + ", differs",
                     Path));
-        } else if (WholeDigest(File, Path) != Digests->LicenseDigest) {
+            }
+        } else if (Sha256Of(License.data(), License.size()) != Digests->LicenseDigest) {
             Differing.push_back(NotTheFile(I, "its content differs", Path));
         }
     }

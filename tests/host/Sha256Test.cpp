@@ -1,4 +1,5 @@
 #include "Sha256.h"
+#include "VariedBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +36,6 @@ TSha256::TDigest DigestInPieces(TEngine Engine, const unsigned char* Data, std::
 TSha256::TDigest DigestInPieces(TEngine Engine, const std::string& Input,
                                 const std::vector<std::size_t>& Pieces) {
     return DigestInPieces(Engine, reinterpret_cast<const unsigned char*>(Input.data()), Input.size(), Pieces);
-}
-
-// Bytes that differ from block to block, so that a block hashed twice or left out changes the digest.
-std::vector<unsigned char> Varied(std::size_t Size) {
-    std::vector<unsigned char> Bytes(Size);
-    std::uint32_t Value = 2463534242;
-    for (unsigned char& Byte : Bytes) {
-        Value ^= Value << 13;
-        Value ^= Value >> 17;
-        Value ^= Value << 5;
-        Byte = static_cast<unsigned char>(Value);
-    }
-    return Bytes;
 }
 
 // Pieces that start and end at every place in a block: single bytes, a block and more than one, with
@@ -94,7 +82,7 @@ TEST_P(Sha256Test, KnownDigestsWholeAndInPieces) {
 // Every length around the first blocks' ends (where the padding takes one block or two), whole and in
 // pieces, against the other engine; the bytes start off a 16-byte boundary.
 TEST_P(Sha256Test, EveryLengthAgreesWithTheOtherEngine) {
-    const std::vector<unsigned char> Bytes = Varied(1 + 200);
+    const std::vector<unsigned char> Bytes = VariedBytes(1 + 200);
     const unsigned char* Data = Bytes.data() + 1;
     for (std::size_t Size = 0; Size <= 200; ++Size) {
         SCOPED_TRACE("length " + std::to_string(Size));
@@ -107,7 +95,7 @@ TEST_P(Sha256Test, EveryLengthAgreesWithTheOtherEngine) {
 
 // Many blocks in one Update, after a part-filled block and not.
 TEST_P(Sha256Test, LargePiecesAgreeWithTheOtherEngine) {
-    const std::vector<unsigned char> Bytes = Varied(3 << 20);
+    const std::vector<unsigned char> Bytes = VariedBytes(3 << 20);
     const TSha256::TDigest Other =
         DigestInPieces(OtherThan(GetParam()), Bytes.data(), Bytes.size(), {1 << 20});
     EXPECT_EQ(DigestInPieces(GetParam(), Bytes.data(), Bytes.size(), {Bytes.size()}), Other);

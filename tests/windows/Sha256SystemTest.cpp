@@ -1,4 +1,5 @@
 #include "Sha256.h"
+#include "VariedBytes.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -6,19 +7,6 @@
 #include <vector>
 
 namespace {
-
-// Bytes that differ from block to block, so that a block hashed twice or left out changes the digest.
-std::vector<unsigned char> Varied(std::size_t size) {
-    std::vector<unsigned char> bytes(size);
-    std::uint32_t value = 2463534242;
-    for (unsigned char& byte : bytes) {
-        value ^= value << 13;
-        value ^= value >> 17;
-        value ^= value << 5;
-        byte = static_cast<unsigned char>(value);
-    }
-    return bytes;
-}
 
 TSha256::TDigest DigestInPieces(TSha256::TEngine engine, const unsigned char* data, std::size_t size,
                                 std::size_t piece) {
@@ -55,7 +43,7 @@ TEST(Sha256SystemTest, AgreesWithTheBestEngine) {
                           {1 << 20, 1 << 20},
                           {1 << 20, 65537},
                           {(1 << 20) - 1, 4096}};
-    const std::vector<unsigned char> bytes = Varied(1 << 20);
+    const std::vector<unsigned char> bytes = VariedBytes(1 << 20);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " bytes in pieces of " + std::to_string(c.piece));
         EXPECT_EQ(DigestInPieces(TSha256::TEngine::Fallback, bytes.data(), c.size, c.piece),
