@@ -3,6 +3,7 @@
 #include "ArchiveNames.h"
 #include "Compression.h"
 #include "FolderPaths.h"
+#include "InstallLayout.h"
 #include "KnownFolder.h"
 #include "MadeFolders.h"
 #include "PathForms.h"
@@ -191,7 +192,7 @@ std::string CanonicalFolder(const std::string& Folder) {
 
 std::string DefaultProgramFolder() {
     return (InstallScope == TInstallScope::AllUsers ? GetProgramFilesDir() : GetUserProgramFilesDir()) +
-           Product::Maker + "\\" + Product::Name;
+           Layout::ProductLevels();
 }
 
 std::string CheckedDestination(const std::string& Folder) {
@@ -228,7 +229,7 @@ bool NeedsConsentForOtherFiles(const std::string& Folder) {
         return false;
     // Files that no product file would replace (one the uninstaller kept, a user's own) need no consent.
     try {
-        for (const char* archive : {"Setup.dat", "Uninstaller.dat"})
+        for (const char* archive : {Layout::SetupArchive, Layout::UninstallerArchive})
             for (const std::string& name : ArchiveEntryNames(WithSeparator(SourceFolder) + archive))
                 if (GetFileAttributesW(Wide(Folder + ToPlatformPath(name)).c_str()) !=
                     INVALID_FILE_ATTRIBUTES)

@@ -2,6 +2,7 @@
 
 #include "ArchiveError.h"
 #include "ArchiveNames.h"
+#include "InstallLayout.h"
 #include "NameText.h"
 #include "PathChecks.h"
 #include "StagedFiles.h"
@@ -14,7 +15,7 @@ namespace {
 // The last time the earlier installation wrote anything: its setup log is the last file a run writes.
 std::optional<FILETIME> InstalledTime(const std::string& folder) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Wide(folder + "setup.log").c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(Wide(folder + Layout::SetupLog).c_str(), GetFileExInfoStandard, &data))
         return std::nullopt;
     return data.ftLastWriteTime;
 }

@@ -11,13 +11,18 @@
 #endif
 
 std::string FileErrorMessage(const char* What, const std::string& Path) {
+    // Read before anything else runs that may change them.
+    const int cError = errno;
+#ifdef _WIN32
+    const DWORD error = GetLastError();
+#endif
     const std::string start = std::string(What) + " \"" + Path + "\". ";
 #ifdef _WIN32
     // The C library keeps the system's error: its own errno names fewer causes.
-    if (const DWORD error = GetLastError())
+    if (error)
         return start + SystemMessage(error) + ".";
 #endif
-    return start + std::strerror(errno);
+    return start + std::strerror(cError);
 }
 
 unsigned long LastFileError() {
@@ -42,6 +47,11 @@ bool IsDiskFull(unsigned long Code) {
 #else
     return Code == ENOSPC || Code == EDQUOT;
 #endif
+}
+
+void ThrowFileError(const char* What, const std::string& Path) {
+    const unsigned long code = LastFileError();
+    throw EArchiveError(FileErrorMessage(What, Path), code, Path);
 }
 
 void ThrowWriteError(const std::string& Path) {

@@ -16,6 +16,9 @@ std::string SystemReason(unsigned long Code);
 // ERROR_DISK_FULL or ERROR_HANDLE_DISK_FULL; elsewhere ENOSPC or EDQUOT.
 bool IsDiskFull(unsigned long Code);
 
+// FileErrorMessage's message for the call on Path that just failed, with the system's code and the file.
+[[noreturn]] void ThrowFileError(const char* What, const std::string& Path);
+
 // "Stream write error" for the file at Path, with the system's code of the write that just failed.
 [[noreturn]] void ThrowWriteError(const std::string& Path);
 

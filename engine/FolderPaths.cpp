@@ -1,5 +1,7 @@
 #include "FolderPaths.h"
 
+#include "ArchiveNames.h"
+
 #include "Text.h"
 
 #include <algorithm>
@@ -49,4 +51,21 @@ bool StartsWithText(const std::string& Text, const std::string& Prefix) {
 
 bool EndsWithText(const std::string& Text, const std::string& Suffix) {
     return HasTextAt(Text, Suffix, true);
+}
+
+std::string GroupNameProblem(const std::string& Name) {
+    if (Name.empty())
+        return "Please enter a name for the Start Menu folder.";
+    if (Name.find_first_of("\\/:*?\"<>|") != std::string::npos)
+        return "The Start Menu folder \"" + Name +
+               "\" cannot be made: a folder name may not contain any of the characters \\ / : * ? \" < > |. "
+               "Please choose another name.";
+    if (Name.back() == '.' || Name.back() == ' ')
+        return "The Start Menu folder \"" + Name +
+               "\" cannot be made: a folder name may not end with a dot or a blank. Please choose another "
+               "name.";
+    if (IsReservedDeviceName(Name))
+        return "The Start Menu folder \"" + Name +
+               "\" cannot be made: it is the name of a device. Please choose another name.";
+    return {};
 }

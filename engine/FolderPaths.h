@@ -20,3 +20,7 @@ std::string WithBackslashes(std::string Path);
 // Whether the text begins with the prefix, or ends with the suffix, case ignored as Windows compares names.
 bool StartsWithText(const std::string& Text, const std::string& Prefix);
 bool EndsWithText(const std::string& Text, const std::string& Suffix);
+
+// Why a Start Menu group cannot have this name (one folder below the Programs folder), or empty when
+// it can: the name alone.
+std::string GroupNameProblem(const std::string& Name);

@@ -3,10 +3,13 @@
 #include "ArchiveNames.h"
 #include "FileError.h"
 #include "FileVersion.h"
+#include "FolderPaths.h"
 #include "InstallAccessories.h"
+#include "InstallLayout.h"
 #include "KnownFolder.h"
 #include "PathForms.h"
 #include "Product.h"
+#include "SettingsPlace.h"
 #include "Text.h"
 
 #include <windows.h>
@@ -47,12 +50,6 @@ bool RestartApplications = false;
 TPicture* PageBackground = nullptr;
 
 namespace {
-
-// A profiles root that names a folder on a drive ("C:\Users\"): not a network root ("\\") or a drive's
-// root, which hold no profiles of their own.
-bool IsFolderOnDrive(const std::string& root) {
-    return root.size() >= 5 && root[1] == ':' && root[2] == '\\' && root[3] != '\\';
-}
 
 // The version in this program's own version resource.
 std::string OwnVersion() {
@@ -118,23 +115,6 @@ std::string ChosenTaskNames() {
     return names;
 }
 
-std::string GroupNameProblem(const std::string& Name) {
-    if (Name.empty())
-        return "Please enter a name for the Start Menu folder.";
-    if (Name.find_first_of("\\/:*?\"<>|") != std::string::npos)
-        return "The Start Menu folder \"" + Name +
-               "\" cannot be made: a folder name may not contain any of the characters \\ / : * ? \" < > |. "
-               "Please choose another name.";
-    if (Name.back() == '.' || Name.back() == ' ')
-        return "The Start Menu folder \"" + Name +
-               "\" cannot be made: a folder name may not end with a dot or a blank. Please choose another "
-               "name.";
-    if (IsReservedDeviceName(Name))
-        return "The Start Menu folder \"" + Name +
-               "\" cannot be made: it is the name of a device. Please choose another name.";
-    return {};
-}
-
 std::string StartMenuGroupProblem(const std::string& Name) {
     if (std::string problem = GroupNameProblem(Name); !problem.empty())
         return problem;
@@ -151,20 +131,12 @@ std::string StartMenuGroupProblem(const std::string& Name) {
             return "The Start Menu folder \"" + Name +
                    "\" cannot be used: it is a special folder of the Start Menu. Please choose another name.";
     }
-    const std::string longest = group + "\\Uninstall " + ProductName + ".lnk";
+    const std::string longest = group + "\\" + Layout::UninstallLinkName(ProductName) + ".lnk";
     if (const std::size_t length = SystemLength(longest); length >= MAX_PATH)
         return "The Start Menu folder \"" + Name + "\" is too long: the shortcut \"" + longest +
                "\" would have " + std::to_string(length) + " characters, more than " +
                std::to_string(MAX_PATH - 1) + ". Please choose a shorter name.";
     return {};
-}
-
-TSettingsPlace DefaultSettingsPlace() {
-    const std::string product = std::string(Product::Maker) + "\\" + Product::Name;
-    if (const std::string profilesRoot = GetProfilesRoot(); IsFolderOnDrive(profilesRoot))
-        return {profilesRoot, profilesRoot + "All Users\\Application Data\\" + product};
-    const std::string shared = GetCommonAppDataFolder();
-    return {shared, shared + product};
 }
 
 std::string SetupFileError(const std::string& Path) {
@@ -196,7 +168,7 @@ void InitInstallSettings() {
     ExeName = std::string(Product::Name) + ".exe";
     // Setup's own files lie beside it, wherever it was started from.
     SourceFolder = GetOwnProgramFolder();
-    LicenseFile = SourceFolder + "license.txt";
+    LicenseFile = SourceFolder + Layout::License;
     Extension = "xxx";
     CurrentUser = GetCurrentUserName();
     // An installation that is still there is installed again where it is, as it was chosen.

@@ -53,10 +53,6 @@ extern std::string FolderWithOtherFilesAccepted;
 
 extern const char* const MusicPageAddress;
 
-// Why a Start Menu group cannot have this name (one folder below the Programs folder), or empty when
-// it can: the name alone.
-std::string GroupNameProblem(const std::string& Name);
-
 // The same, and also a special folder of the Programs menu (Startup would start the product at every
 // logon), by its name or, for a group that exists, by its long form and where it leads, or a name so
 // long that a link's path in the group would not fit.
@@ -122,15 +118,6 @@ bool NeedsConsentForOtherFiles(const std::string& Folder);
 
 // The question that asks for that agreement (Yes to install all the same).
 std::string OtherFilesQuestion(const std::string& Folder);
-
-// Where setup proposes the settings folder (without a final "\"), and the folder it lies below (ending with
-// "\"): below the profiles root when that is a folder on a drive, otherwise (a profile on a network
-// share) in the machine's shared application data.
-struct TSettingsPlace {
-    std::string Root;
-    std::string Folder;
-};
-TSettingsPlace DefaultSettingsPlace();
 
 // The message for one of setup's own files (beside setup.exe) that cannot be opened; call right after
 // the failure. A missing one is named with the advice to keep the setup files together.

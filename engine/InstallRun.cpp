@@ -8,11 +8,13 @@
 #include "FileVersion.h"
 #include "FolderPaths.h"
 #include "InstallAccessories.h"
+#include "InstallLayout.h"
 #include "InterruptedRun.h"
 #include "MadeFolders.h"
 #include "NativeFiles.h"
 #include "Product.h"
 #include "RunSteps.h"
+#include "SettingsPlace.h"
 #include "SetupLogFile.h"
 #include "StagedFiles.h"
 #include "Text.h"
@@ -42,8 +44,8 @@ void CheckSettings() {
     // The longest path the run makes in the program folder must fit the system's limit: a shell link
     // would otherwise point at a cut path.
     std::string longest;
-    for (const std::string& name :
-         {std::string("setup.log"), ExeName, std::string("Uninstaller.exe"), std::string("Uninstaller.lst")})
+    for (const std::string& name : {std::string(Layout::SetupLog), ExeName, std::string(Layout::Uninstaller),
+                                    std::string(Layout::FileList)})
         if (SystemLength(folder + name) > SystemLength(longest))
             longest = folder + name;
     if (const std::size_t length = SystemLength(longest); length > MaxPath)
@@ -53,7 +55,7 @@ void CheckSettings() {
     if (const std::string problem = StartMenuGroupProblem(StartMenuFolder);
         CreateProgramGroup && !problem.empty())
         throw std::runtime_error(problem);
-    for (const char* archive : {"Setup.dat", "Uninstaller.dat"})
+    for (const char* archive : {Layout::SetupArchive, Layout::UninstallerArchive})
         OpenSetupFile(WithSeparator(SourceFolder) + archive);
     if (ProductVersion.empty())
         throw std::runtime_error("This setup program carries no version, so it cannot record one.");
@@ -214,7 +216,7 @@ void StageBytes(TStagedFiles& files, const std::string& path, const std::string&
 // Where the levels of the settings folder begin that are the product's own: its maker's and its own
 // folders, or on another drive than the system's every level, which setup makes there for it.
 std::size_t OwnSettingsLevels() {
-    const std::string own = std::string("\\") + Product::Maker + "\\" + Product::Name + "\\";
+    const std::string own = OwnSettingsEnd();
     const std::string usual = WithSeparator(DefaultSettingsPlace().Folder);
     if (HasDrive(usual) && HasDrive(SettingsFolder) &&
         !SameText(usual.substr(0, 1), SettingsFolder.substr(0, 1)))
@@ -235,8 +237,8 @@ void RunInstallation() {
     if (HasDrive(ProgramFolder) && HasDrive(SettingsFolder) && SettingsFolder[0] != ProgramFolder[0])
         SettingsFolder[0] = ProgramFolder[0];
 
-    const std::string setupArchive = SourceFolder + "Setup.dat";
-    const std::string uninstallerArchive = SourceFolder + "Uninstaller.dat";
+    const std::string setupArchive = SourceFolder + Layout::SetupArchive;
+    const std::string uninstallerArchive = SourceFolder + Layout::UninstallerArchive;
     // Declared in this order, undone in the reverse one: the run's other changes, its files, its folders.
     TMadeFolders folders(InstallScope);
     folders.Make(ProgramFolder, ProgramFolder.size() - 1, true);
@@ -245,7 +247,7 @@ void RunInstallation() {
     RecoverInterruptedRun(ProgramFolder, InstallScope);
     // Only an earlier installation of the product's own list names files of the product.
     std::vector<std::string> earlierNames;
-    if (HoldsInstallation(ProgramFolder) && FileExists(ProgramFolder + FileListName))
+    if (HoldsInstallation(ProgramFolder) && FileExists(ProgramFolder + Layout::FileList))
         earlierNames = ReadFileList(ProgramFolder);
     TDroppedFiles dropped(ProgramFolder, std::move(earlierNames));
 
@@ -253,7 +255,7 @@ void RunInstallation() {
     TClosedPrograms closed;
     TStagedFiles files(ProgramFolder);
     TUndo undo;
-    StageBytes(files, ProgramFolder + "setup.log", SetupLogBytes());
+    StageBytes(files, ProgramFolder + Layout::SetupLog, SetupLogBytes());
 
     const std::int64_t setupSize = SetupFileSize(setupArchive);
     const std::int64_t total = setupSize + SetupFileSize(uninstallerArchive);
@@ -298,14 +300,14 @@ void RunInstallation() {
         if (GetFileAttributesW(Wide(group).c_str()) == INVALID_FILE_ATTRIBUTES)
             undo.Add([group] { RemoveDirectoryW(Wide(group).c_str()); });
         CreateProgramsFolder(StartMenuFolder, InstallScope);
-        for (const std::string& link : {ProductName, "Uninstall " + ProductName})
+        for (const std::string& link : {ProductName, Layout::UninstallLinkName(ProductName)})
             undo.Add(SaveFile(group + "\\" + link + ".lnk"));
         CreateStartMenuShortcut(ProductName, StartMenuFolder, exePath, ProgramFolder, InstallScope);
-        CreateStartMenuShortcut("Uninstall " + ProductName, StartMenuFolder,
-                                ProgramFolder + "Uninstaller.exe", ProgramFolder, InstallScope);
+        CreateStartMenuShortcut(Layout::UninstallLinkName(ProductName), StartMenuFolder,
+                                ProgramFolder + Layout::Uninstaller, ProgramFolder, InstallScope);
     }
     report(total, "Registering the uninstaller");
-    const std::string uninstaller = ProgramFolder + "Uninstaller.exe";
+    const std::string uninstaller = ProgramFolder + Layout::Uninstaller;
     undo.Add(SaveUninstallEntry(ProductName, InstallScope));
     const TVersion version = ParseVersion(ProductVersion).value_or(TVersion{});
     RegisterUninstallEntry(ProductName,
@@ -318,7 +320,7 @@ void RunInstallation() {
     ReachedStep("registered");
     report(total, "Writing setup.log");
     // Written again, last, so that its time tells when the installation last wrote anything.
-    files.Rewrite(ProgramFolder + "setup.log", SetupLogBytes());
+    files.Rewrite(ProgramFolder + Layout::SetupLog, SetupLogBytes());
 
     files.Keep();
     undo.Keep();

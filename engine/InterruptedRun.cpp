@@ -9,7 +9,7 @@ bool RecoverInterruptedRun(const std::string& Folder, TInstallScope Scope, const
     const bool journal = HoldsRunJournal(Folder);
     if (Scope == TInstallScope::AllUsers && HoldsUnfinishedRun(Folder) && !OnlyAdministratorsChange(Folder))
         throw std::runtime_error(
-            "The journal of an earlier run of setup, \"" + Folder + JournalName +
+            "The journal of an earlier run of setup, \"" + Folder + Layout::Journal +
             "\", will not be followed: users who are not administrators may change its "
             "folder, so anyone may have written it. Check the folder's files, delete the "
             "journal, then try again.");

@@ -1,5 +1,7 @@
 #include "NativeFiles.h"
 
+#include "StdioFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -152,6 +154,16 @@ bool WriteAll(std::FILE* File, const void* Data, std::size_t Size) {
 #else
     return std::fwrite(Data, 1, Size, File) == Size;
 #endif
+}
+
+void WriteWholeFile(const std::string& Path, std::string_view Bytes) {
+    UniqueFile file(OpenFile(Path, "wb"));
+    if (!file)
+        ThrowFileError("Cannot create file", Path);
+    // WriteAll writes around the C library's buffer.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    if (!WriteAll(file.get(), Bytes.data(), Bytes.size()) || std::fclose(file.release()) != 0)
+        ThrowWriteError(Path);
 }
 
 bool FlushToDisk(std::FILE* File) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // The library's paths and the program's text; its narrow strings are in the code page on Windows.
 std::filesystem::path PathOf(const std::string& Text);
@@ -42,6 +43,10 @@ bool TruncateFile(const std::string& Path);
 // through WriteFile, since the C library there loses the system's reason for a failed write. A failure
 // leaves that reason for LastFileError.
 bool WriteAll(std::FILE* File, const void* Data, std::size_t Size);
+
+// Creates the file at Path, or empties the one there, and writes Bytes into it. Raises EArchiveError with
+// the system's code and the file.
+void WriteWholeFile(const std::string& Path, std::string_view Bytes);
 
 // What was written to File reaches the disk itself, not only the system's cache.
 bool FlushToDisk(std::FILE* File);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InstallLayout.h"
+
 // The room in setup.exe for what vouches for the files that travel beside it, filled by payload dist
 // before the program is signed, so that the signature vouches for them too. A resource of fixed size: a
 // marker that the tool finds in the file, then the room; all zero in the build's own kit.
@@ -20,7 +22,7 @@ inline constexpr char Marker[] = "Quorvel digests/2";
 inline constexpr std::size_t MarkerSize = sizeof Marker - 1;
 inline constexpr std::size_t DigestSize = 32;
 // The archives come first: each is checked block by block; the license whole.
-inline constexpr const char* Files[] = {"Setup.dat", "Uninstaller.dat", "license.txt"};
+inline constexpr const char* Files[] = {Layout::SetupArchive, Layout::UninstallerArchive, Layout::License};
 inline constexpr std::size_t FileCount = std::size(Files);
 inline constexpr std::size_t ArchiveCount = 2;
 inline constexpr std::size_t License = 2;

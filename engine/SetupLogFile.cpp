@@ -1,6 +1,7 @@
 #include "SetupLogFile.h"
 
 #include "InstallDatas.h"
+#include "InstallLayout.h"
 #include "Product.h"
 #include "Text.h"
 #include "TextFiles.h"
@@ -21,7 +22,7 @@ std::string ReadNamedFile(const std::string& path, const std::string& what) {
 } // namespace
 
 TSetupLog ReadSetupLog(const std::string& ProgramFolder) {
-    const std::string path = ProgramFolder + "setup.log";
+    const std::string path = ProgramFolder + Layout::SetupLog;
     const std::vector<std::string> lines = TextLines(ReadNamedFile(path, "the setup log"));
     auto refuse = [&path](const std::string& reason) {
         throw std::runtime_error("\"" + path + "\" is not the setup log of " + Product::Name + ": " + reason +
@@ -51,7 +52,7 @@ std::optional<TSetupLog> SetupLogIfAny(const std::string& ProgramFolder) {
 }
 
 std::vector<std::string> ReadFileList(const std::string& ProgramFolder) {
-    const std::string path = ProgramFolder + FileListName;
+    const std::string path = ProgramFolder + Layout::FileList;
     std::vector<std::string> names;
     for (std::string& line : TextLines(ReadNamedFile(path, "the list of installed files")))
         if (!line.empty())

@@ -28,8 +28,7 @@ TSetupLog ReadSetupLog(const std::string& ProgramFolder);
 // The same, or none when there is no such log or it is not one.
 std::optional<TSetupLog> SetupLogIfAny(const std::string& ProgramFolder);
 
-// The list of the product's files that travels in Uninstaller.dat: one archive entry name per line.
-inline constexpr char FileListName[] = "Uninstaller.lst";
-
-// Reads the list in ProgramFolder; raises a message for the user when it is missing or names no file.
+// The list of the product's files that travels in Uninstaller.dat (Layout::FileList): one archive entry name
+// per line. Reads the list in ProgramFolder; raises a message for the user when it is missing or names no
+// file.
 std::vector<std::string> ReadFileList(const std::string& ProgramFolder);

@@ -85,7 +85,8 @@ void RemoveEmptiedFolders(const std::string& folder, const std::string& path) {
 } // namespace
 
 TStagedFiles::TStagedFiles(const std::string& Folder, unsigned Writers)
-    : folder_(Folder), journalPath_(Folder + JournalName), writers_(std::make_unique<TWriterPool>(Writers)) {}
+    : folder_(Folder), journalPath_(Folder + Layout::Journal),
+      writers_(std::make_unique<TWriterPool>(Writers)) {}
 
 TStagedFiles::~TStagedFiles() {
     // No writer may still make a file that the rollback would miss.
@@ -111,10 +112,10 @@ void TStagedFiles::Note(const std::string& line) {
         journal_.reset(CreateNewFile(journalPath_));
         journaled_ = static_cast<bool>(journal_);
         if (!journal_)
-            throw EArchiveError(FileErrorMessage("Cannot create file", journalPath_));
+            ThrowFileError("Cannot create file", journalPath_);
     }
     if (std::fputs((line + "\n").c_str(), journal_.get()) < 0 || std::fflush(journal_.get()) != 0)
-        throw EArchiveError(FileErrorMessage("Cannot write file", journalPath_));
+        ThrowFileError("Cannot write file", journalPath_);
     ReachedStep(std::string_view(line).substr(0, line.find('\t')));
 }
 
@@ -157,7 +158,7 @@ std::optional<bool> TStagedFiles::WasThere(const std::string& target) {
 
 void TStagedFiles::CheckTarget(const std::string& Target) {
     if (WasThere(Target).value_or(false) && RefuseFolder(Target))
-        throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+        ThrowFileError("Cannot create file", Target);
 }
 
 // The run's next name of the form ~qvN.<extension> in the target's folder: short, so that it fits
@@ -184,7 +185,7 @@ UniqueFile TStagedFiles::CreateScratch(const std::string& target, std::string& s
         if (file)
             return file;
         if (errno != EEXIST)
-            throw EArchiveError(FileErrorMessage("Cannot create file", target));
+            ThrowFileError("Cannot create file", target);
     }
 }
 
@@ -199,7 +200,7 @@ void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Nam
         Track({path, path, {}, true, true});
         Journal("dir\t" + path);
         if (!MakeFolder(path))
-            throw EArchiveError(FileErrorMessage("Cannot create folder", path));
+            ThrowFileError("Cannot create folder", path);
         std::lock_guard lock(mutex_);
         listings_.try_emplace(path + PathDelimiter); // empty: the run made it
         const std::string parent = FolderOf(path);
@@ -213,14 +214,14 @@ UniqueFile TStagedFiles::Create(const std::string& target) {
     UniqueFile file;
     if (WasThere(target)) {
         if (RefuseFolder(target))
-            throw EArchiveError(FileErrorMessage("Cannot create file", target));
+            ThrowFileError("Cannot create file", target);
     } else {
         Journal("new\t" + target);
         file.reset(CreateNewFile(target));
         if (file)
             Track({target, target, {}, true});
         else if (errno != EEXIST || RefuseFolder(target))
-            throw EArchiveError(FileErrorMessage("Cannot create file", target));
+            ThrowFileError("Cannot create file", target);
         else
             Journal("old\t" + target); // made by another program since the look: never the run's to remove
     }
@@ -295,7 +296,7 @@ void TStagedFiles::Commit() {
         Note("bak\t" + backup + "\t" + file.Target);
     }
     if (!moves.empty() && !FlushToDisk(journal_.get()))
-        throw EArchiveError(FileErrorMessage("Cannot write file", journalPath_));
+        ThrowFileError("Cannot write file", journalPath_);
     for (auto& [file, backup] : moves) {
         // The earlier file keeps a second name as its backup and the new one replaces it in one step, so
         // that the target's name always holds the one or the other. Where the volume has no such links,
@@ -303,15 +304,14 @@ void TStagedFiles::Commit() {
         if (!file->Removed && LinkAs(file->Target, backup)) {
             file->Backup = backup;
             if (!ReplaceWith(file->Staged, file->Target))
-                throw EArchiveError(FileErrorMessage("Cannot create file", file->Target));
+                ThrowFileError("Cannot create file", file->Target);
         } else {
             if (MoveToFreeName(file->Target, backup))
                 file->Backup = backup;
             else if (FileExists(file->Target))
-                throw EArchiveError(FileErrorMessage(
-                    file->Removed ? "Cannot delete file" : "Cannot create file", file->Target));
+                ThrowFileError(file->Removed ? "Cannot delete file" : "Cannot create file", file->Target);
             if (!file->Removed && !MoveToFreeName(file->Staged, file->Target))
-                throw EArchiveError(FileErrorMessage("Cannot create file", file->Target));
+                ThrowFileError("Cannot create file", file->Target);
         }
         file->Placed = true;
         ReachedStep("moved");
@@ -326,10 +326,10 @@ void TStagedFiles::Rewrite(const std::string& Target, const std::string& Bytes) 
     const bool written =
         std::fwrite(Bytes.data(), 1, Bytes.size(), file.get()) == Bytes.size() && FlushToDisk(file.get());
     if (std::fclose(file.release()) != 0 || !written)
-        throw EArchiveError(FileErrorMessage("Cannot write file", Target));
+        ThrowFileError("Cannot write file", Target);
     Journal("put\t" + staged + "\t" + Target);
     if (!ReplaceWith(staged, Target))
-        throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+        ThrowFileError("Cannot create file", Target);
     entry.Placed = true;
 }
 
@@ -375,12 +375,12 @@ void TStagedFiles::RollBack() noexcept {
 }
 
 bool HoldsUnfinishedRun(const std::string& Folder) {
-    const auto lines = ReadJournal(Folder + JournalName);
+    const auto lines = ReadJournal(Folder + Layout::Journal);
     return !lines.empty() && std::none_of(lines.begin(), lines.end(), IsEnd);
 }
 
 bool HoldsRunJournal(const std::string& Folder) {
-    return !ReadJournal(Folder + JournalName).empty();
+    return !ReadJournal(Folder + Layout::Journal).empty();
 }
 
 namespace {
@@ -407,7 +407,7 @@ bool RemoveIfThere(const std::string& path) {
 } // namespace
 
 std::vector<std::string> RecoverFiles(const std::string& Folder, const std::string& Leave) {
-    const std::string journal = Folder + JournalName;
+    const std::string journal = Folder + Layout::Journal;
     const auto lines = ReadJournal(journal);
     const bool ended = std::any_of(lines.begin(), lines.end(), IsEnd);
     std::vector<std::string> ignored;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InstallLayout.h"
 #include "StdioFile.h"
 #include "WriterPool.h"
 
@@ -95,9 +96,6 @@ class TStagedFiles {
     bool kept_ = false;
     std::unique_ptr<TWriterPool> writers_;
 };
-
-// The name of a run's journal in its folder.
-inline constexpr char JournalName[] = "~qvsetup.journal";
 
 // Whether Folder (ending with the delimiter) holds the journal of a run that may still be undone.
 bool HoldsUnfinishedRun(const std::string& Folder);

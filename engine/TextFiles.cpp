@@ -81,18 +81,6 @@ std::string ReadWholeFile(const std::string& path) {
     return ReadToEnd(file);
 }
 
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
-    UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        RaiseFileError(GetLastError(), path);
-    DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-        RaiseFileError(GetLastError(), path);
-    if (written != bytes.size())
-        RaiseFileError(ERROR_DISK_FULL, path);
-}
-
 std::vector<std::string> TextLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -22,8 +22,6 @@ std::string EncodeTextFile(std::string_view text);
 
 // The whole content of a file; failures raise the text-file messages.
 std::string ReadWholeFile(const std::string& path);
-// Creates or overwrites the file with the bytes (others may read it meanwhile); failures raise the same.
-void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // The lines of a text whose lines end with CR LF, without their ends.
 std::vector<std::string> TextLines(const std::string& text);

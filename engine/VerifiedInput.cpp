@@ -37,7 +37,7 @@ bool SamePath(const std::string& first, const std::string& second) {
 SetupDigests::TFileBlocks BlocksOfFile(const std::string& Path, std::uint32_t BlockSize) {
     UniqueFile file(OpenFile(Path, "rb"));
     if (!file)
-        throw EArchiveError(FileErrorMessage("Cannot open file", Path));
+        ThrowFileError("Cannot open file", Path);
     SetupDigests::TFileBlocks blocks{0, BlockSize, {}};
     std::vector<unsigned char> block(BlockSize);
     while (const std::size_t got = std::fread(block.data(), 1, block.size(), file.get())) {
@@ -47,7 +47,7 @@ SetupDigests::TFileBlocks BlocksOfFile(const std::string& Path, std::uint32_t Bl
             break;
     }
     if (std::ferror(file.get()))
-        throw EArchiveError(FileErrorMessage("Cannot read file", Path));
+        ThrowFileError("Cannot read file", Path);
     return blocks;
 }
 
@@ -68,7 +68,7 @@ std::optional<std::string> DifferingSetupFile() {
 
 TVerifiedInput::TVerifiedInput(const std::string& Path) : path_(Path), file_(OpenFile(Path, "rb")) {
     if (!file_)
-        throw EArchiveError(FileErrorMessage("Cannot open file", Path));
+        ThrowFileError("Cannot open file", Path);
     // Whole blocks, or the reader's own read-ahead: no second buffer in between.
     std::setvbuf(file_.get(), nullptr, _IONBF, 0);
     for (const auto& each : Vouched)

@@ -34,13 +34,13 @@ constexpr const char* PasswordVariable = "PAYLOAD_SIGN_PASSWORD";
 std::string ReadPasswordFile(const std::string& Path) {
     UniqueFile File(OpenFile(Path, "rb"));
     if (!File)
-        throw EArchiveError(FileErrorMessage("Cannot open file", Path));
+        ThrowFileError("Cannot open file", Path);
     std::string Password;
     char Buffer[4096];
     while (const std::size_t Got = std::fread(Buffer, 1, sizeof Buffer, File.get()))
         Password.append(Buffer, Got);
     if (std::ferror(File.get()))
-        throw EArchiveError(FileErrorMessage("Cannot read file", Path));
+        ThrowFileError("Cannot read file", Path);
     // An editor ends the last line; the password does not hold that line end.
     if (Password.ends_with('\n'))
         Password.pop_back();
@@ -152,7 +152,7 @@ void RunOsslsigncode(const SigningOptions& Options, const std::string& Password,
 
 ProgramSigner MakeSigner(const SigningOptions& Options) {
     if (UniqueFile Certificate{OpenFile(Options.Certificate, "rb")}; !Certificate)
-        throw EArchiveError(FileErrorMessage("Cannot open file", Options.Certificate));
+        ThrowFileError("Cannot open file", Options.Certificate);
     const std::string Password = TakePassword(Options);
     return [Options, Password](const std::string& Source, const std::string& Target) {
         RunOsslsigncode(Options, Password, Source, Target);

@@ -2,6 +2,7 @@
 
 #include "ArchiveError.h"
 #include "FileError.h"
+#include "InstallLayout.h"
 #include "NativeFiles.h"
 #include "Product.h"
 #include "code_signing.h"
@@ -23,8 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> DistributionFiles = {"Setup.dat", "Uninstaller.dat", "setup.exe",
-                                                    "license.txt"};
+const std::vector<std::string> DistributionFiles = {Layout::SetupArchive, Layout::UninstallerArchive,
+                                                    Layout::SetupProgram, Layout::License};
 constexpr int Level = PayloadWriter::MaxLevel;
 
 struct DistArguments {
@@ -99,7 +100,7 @@ void CheckProduct(const std::string& Folder, const std::vector<PayloadFile>& Fil
                             ", the product's main program that setup's shortcuts start; it must lie at the "
                             "top of the folder");
     // Setup writes these beside the product's files.
-    for (const char* Own : {"Uninstaller.exe", "Uninstaller.lst", "setup.log"})
+    for (const char* Own : {Layout::Uninstaller, Layout::FileList, Layout::SetupLog})
         if (Holds(Files, Own))
             throw EArchiveError(
                 "The product folder \"" + Folder + "\" holds " + Own +
@@ -199,7 +200,7 @@ void Deliver(const WorkFolder& Work, const std::vector<Delivery>& Deliveries) {
             for (const std::string& Name : Into.Names) {
                 const std::string Target = TextOf(Into.Folder / PathOf(Name));
                 if (!MoveToFreeName(Work / Name, Target))
-                    throw EArchiveError(FileErrorMessage("Cannot create file", Target));
+                    ThrowFileError("Cannot create file", Target);
                 Moved.push_back(Target);
             }
         }
@@ -227,7 +228,7 @@ void Dist(const std::vector<std::string>& Arguments) {
     CheckProduct(Parsed.Product, Files);
 
     const fs::path Programs = Parsed.Programs ? PathOf(*Parsed.Programs) : RunningProgramFolder();
-    const fs::path Setup = Programs / "setup.exe", Uninstaller = Programs / "Uninstaller.exe";
+    const fs::path Setup = Programs / Layout::SetupProgram, Uninstaller = Programs / Layout::Uninstaller;
     const std::string ProgramsHint =
         "; --programs names the folder that holds setup.exe and Uninstaller.exe, "
         "by default the folder of the payload program itself";
@@ -257,25 +258,25 @@ void Dist(const std::vector<std::string>& Arguments) {
     const ProgramSigner Sign = Parsed.Signing ? MakeSigner(*Parsed.Signing) : nullptr;
 
     const WorkFolder Work(Out);
-    WriteArchive(Work / "Setup.dat", Files, Level);
-    WriteNameList(Work / "Setup.dat", Work / "Uninstaller.lst");
+    WriteArchive(Work / Layout::SetupArchive, Files, Level);
+    WriteNameList(Work / Layout::SetupArchive, Work / Layout::FileList);
     // The uninstaller is signed before it is packed: Windows checks the copy that setup extracts.
     fs::path PackedUninstaller = Uninstaller;
     if (Sign) {
-        Sign(TextOf(Uninstaller), Work / "Uninstaller.exe");
-        PackedUninstaller = PathOf(Work / "Uninstaller.exe");
+        Sign(TextOf(Uninstaller), Work / Layout::Uninstaller);
+        PackedUninstaller = PathOf(Work / Layout::Uninstaller);
     }
     WriteArchive(
-        Work / "Uninstaller.dat",
-        {{"Uninstaller.exe", PackedUninstaller}, {"Uninstaller.lst", PathOf(Work / "Uninstaller.lst")}},
+        Work / Layout::UninstallerArchive,
+        {{Layout::Uninstaller, PackedUninstaller}, {Layout::FileList, PathOf(Work / Layout::FileList)}},
         Level);
-    CopyFile(License, Work / "license.txt");
+    CopyFile(License, Work / Layout::License);
     // setup.exe vouches for the other three files; the signature then covers their digests too.
-    const std::string Unsigned = Work / (Sign ? "setup.unsigned.exe" : "setup.exe");
+    const std::string Unsigned = Work / (Sign ? "setup.unsigned.exe" : Layout::SetupProgram);
     CopyFile(Setup, Unsigned);
     FillSetupDigests(Unsigned, TextOf(Work.Path()));
     if (Sign)
-        Sign(Unsigned, Work / "setup.exe");
+        Sign(Unsigned, Work / Layout::SetupProgram);
     if (Parsed.Winget)
         WriteWingetPackage(*Parsed.Winget, *Facts, Work.Path(), DistributionFiles, License);
     Deliver(Work, Deliveries);

@@ -122,7 +122,7 @@ void AddFile(PayloadWriter& Writer, const PayloadFile& File) {
         throw EArchiveError("The file \"" + SourcePath + "\" is larger than an archive entry can be");
     UniqueFile Input(OpenFile(SourcePath, "rb"));
     if (!Input)
-        throw EArchiveError(FileErrorMessage("Cannot open file", SourcePath));
+        ThrowFileError("Cannot open file", SourcePath);
     Writer.Add(File.Name, static_cast<std::int32_t>(Size), [&](unsigned char* Buffer, std::size_t Capacity) {
         const std::size_t Got = std::fread(Buffer, 1, Capacity, Input.get());
         if (Got == 0 && std::ferror(Input.get()))
@@ -211,10 +211,5 @@ void WriteNameList(const std::string& ArchivePath, const std::string& ListPath) 
         // The list holds the names as the archive does: the uninstaller reads them in the same code page.
         Text += Entry.Stored + "\r\n";
     }
-    UniqueFile Output(OpenFile(ListPath, "wb"));
-    if (!Output)
-        throw EArchiveError(FileErrorMessage("Cannot create file", ListPath));
-    if (std::fwrite(Text.data(), 1, Text.size(), Output.get()) != Text.size() ||
-        std::fclose(Output.release()) != 0)
-        throw EArchiveError("Stream write error");
+    WriteWholeFile(ListPath, Text);
 }

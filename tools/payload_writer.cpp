@@ -28,7 +28,7 @@ PayloadWriter::PayloadWriter(const std::string& ArchivePath, std::int32_t Count,
     if (Level < 0 || Level > MaxLevel)
         throw EArchiveError("Cannot compress at level " + std::to_string(Level));
     if (!File_)
-        throw EArchiveError(FileErrorMessage("Cannot create file", ArchivePath));
+        ThrowFileError("Cannot create file", ArchivePath);
     WriteInt32(Count);
 }
 
@@ -110,12 +110,12 @@ void PayloadWriter::Finish() {
     if (EntriesLeft_ != 0)
         throw EArchiveError("Fewer entries than announced for \"" + Path_ + "\"");
     if (std::fclose(File_.release()) != 0)
-        throw EArchiveError("Stream write error");
+        ThrowWriteError(Path_);
 }
 
 void PayloadWriter::Write(const void* Data, std::size_t Length) {
     if (std::fwrite(Data, 1, Length, File_.get()) != Length)
-        throw EArchiveError("Stream write error");
+        ThrowWriteError(Path_);
 }
 
 void PayloadWriter::WriteInt32(std::int32_t Value) {

@@ -42,7 +42,7 @@ class PeImage {
 std::vector<unsigned char> ReadWhole(const std::string& Path) {
     UniqueFile Input(OpenFile(Path, "rb"));
     if (!Input)
-        throw EArchiveError(FileErrorMessage("Cannot open file", Path));
+        ThrowFileError("Cannot open file", Path);
     std::vector<unsigned char> Bytes;
     unsigned char Block[65536];
     for (std::size_t Got; (Got = std::fread(Block, 1, sizeof Block, Input.get())) > 0;)

@@ -20,7 +20,7 @@ namespace {
 std::string ReadAll(const std::string& Path) {
     UniqueFile Input(OpenFile(Path, "rb"));
     if (!Input)
-        throw EArchiveError(FileErrorMessage("Cannot open file", Path));
+        ThrowFileError("Cannot open file", Path);
     std::string Bytes;
     char Block[1 << 16];
     while (const std::size_t Got = std::fread(Block, 1, sizeof Block, Input.get()))
@@ -28,15 +28,6 @@ std::string ReadAll(const std::string& Path) {
     if (std::ferror(Input.get()))
         throw EArchiveError("Stream read error");
     return Bytes;
-}
-
-void WriteAll(const std::string& Path, const std::string& Bytes) {
-    UniqueFile Output(OpenFile(Path, "wb"));
-    if (!Output)
-        throw EArchiveError(FileErrorMessage("Cannot create file", Path));
-    const bool Written = std::fwrite(Bytes.data(), 1, Bytes.size(), Output.get()) == Bytes.size();
-    if (std::fclose(Output.release()) != 0 || !Written)
-        throw EArchiveError("Stream write error");
 }
 
 std::string Joined(const std::string& Folder, const char* Name) {
@@ -106,7 +97,7 @@ void SetPeChecksum(std::string& Program) {
 std::string FileSha256(const std::string& Path) {
     UniqueFile Input(OpenFile(Path, "rb"));
     if (!Input)
-        throw EArchiveError(FileErrorMessage("Cannot open file", Path));
+        ThrowFileError("Cannot open file", Path);
     TSha256 Hash;
     char Block[1 << 16];
     while (const std::size_t Got = std::fread(Block, 1, sizeof Block, Input.get()))
@@ -145,11 +136,11 @@ void FillSetupDigests(const std::string& SetupPath, const std::string& Folder) {
     Digests.LicenseDigest = Sha256Of(License.data(), License.size());
     Program.replace(Room, SetupDigests::PayloadSize, SetupDigests::Encode(Digests));
     SetPeChecksum(Program);
-    WriteAll(SetupPath, Program);
+    WriteWholeFile(SetupPath, Program);
 }
 
 std::vector<std::string> VerifyDistribution(const std::string& Folder) {
-    const std::string SetupPath = Joined(Folder, "setup.exe");
+    const std::string SetupPath = Joined(Folder, Layout::SetupProgram);
     const std::string Program = ReadAll(SetupPath);
     const std::size_t Room = RoomOf(Program, SetupPath);
     std::optional<SetupDigests::TRoom> Digests;

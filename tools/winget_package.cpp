@@ -62,7 +62,7 @@ bool IsCompressed(const std::string& Name) {
 std::string LicenseName(const std::string& Path) {
     UniqueFile Input(OpenFile(Path, "rb"));
     if (!Input)
-        throw EArchiveError(FileErrorMessage("Cannot open file", Path));
+        ThrowFileError("Cannot open file", Path);
     std::string Line(MaxLicenseLength + 8, '\0');
     Line.resize(std::fread(Line.data(), 1, Line.size(), Input.get()));
     if (std::ferror(Input.get()))
@@ -75,15 +75,6 @@ std::string LicenseName(const std::string& Path) {
     const bool Fits = Line.size() >= MinLicenseLength && Line.size() <= MaxLicenseLength &&
                       std::all_of(Line.begin(), Line.end(), IsPrintableAscii);
     return Fits ? Line : "Proprietary";
-}
-
-void WriteTextFile(const std::string& Path, const std::string& Text) {
-    UniqueFile Output(OpenFile(Path, "wb"));
-    if (!Output)
-        throw EArchiveError(FileErrorMessage("Cannot create file", Path));
-    if (std::fwrite(Text.data(), 1, Text.size(), Output.get()) != Text.size() ||
-        std::fclose(Output.release()) != 0)
-        throw EArchiveError("Stream write error");
 }
 
 } // namespace
@@ -132,5 +123,5 @@ void WriteWingetPackage(const WingetOptions& Options, const PeFacts& Setup, cons
         Setup.Architecture, Options.InstallerUrl.value_or("https://example.invalid/" + ZipName(Setup)),
         FileSha256(Zip),    LicenseName(TextOf(License))};
     for (const WingetManifest& Manifest : WingetManifests(Package))
-        WriteTextFile(TextOf(Folder / PathOf(Manifest.Name)), Manifest.Text);
+        WriteWholeFile(TextOf(Folder / PathOf(Manifest.Name)), Manifest.Text);
 }

@@ -60,7 +60,7 @@ class ZipFile {
     explicit ZipFile(const std::string& Path)
         : Path_(Path), File_(OpenFile(Path, "wb")), Input_(BlockSize), Output_(BlockSize) {
         if (!File_)
-            throw EArchiveError(FileErrorMessage("Cannot create file", Path));
+            ThrowFileError("Cannot create file", Path);
     }
 
     void Add(const ZipMember& Member) {
@@ -68,7 +68,7 @@ class ZipFile {
         CheckLimit(fs::file_size(Member.Source), "\"" + Source + "\"");
         UniqueFile Input(OpenFile(Source, "rb"));
         if (!Input)
-            throw EArchiveError(FileErrorMessage("Cannot open file", Source));
+            ThrowFileError("Cannot open file", Source);
         Entry Added{Member.Name, Member.Deflate ? Deflated : Stored, Position_};
         Write(Fields()
                   .U32(0x04034b50)
@@ -127,7 +127,7 @@ class ZipFile {
                   .U16(0));
         CheckLimit(Position_, "the zip");
         if (std::fclose(File_.release()) != 0)
-            throw EArchiveError("Stream write error");
+            ThrowWriteError(Path_);
     }
 
   private:
@@ -174,7 +174,7 @@ class ZipFile {
     void Write(const Fields& Header) { Write(Header.Bytes().data(), Header.Bytes().size()); }
     void Write(const void* Data, std::size_t Length) {
         if (std::fwrite(Data, 1, Length, File_.get()) != Length)
-            throw EArchiveError("Stream write error");
+            ThrowWriteError(Path_);
         Position_ += Length;
     }
 
@@ -187,7 +187,7 @@ class ZipFile {
 #endif
         if (!Moved || std::fwrite(Bytes.data(), 1, Bytes.size(), File_.get()) != Bytes.size() ||
             std::fseek(File_.get(), 0, SEEK_END) != 0)
-            throw EArchiveError("Stream write error");
+            ThrowWriteError(Path_);
     }
 
     std::string Path_;

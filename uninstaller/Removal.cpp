@@ -5,11 +5,12 @@
 #include "FolderPaths.h"
 #include "HandleRemoval.h"
 #include "InstallAccessories.h"
-#include "InstallDatas.h"
+#include "InstallLayout.h"
 #include "NameText.h"
 #include "PathChecks.h"
 #include "Product.h"
 #include "RunSteps.h"
+#include "SettingsPlace.h"
 #include "Text.h"
 
 #include <windows.h>
@@ -175,8 +176,8 @@ void RemoveLinks(TRemoval& removal, const TSetupLog& log, const std::string& exe
         THandleRemoval menu(programs);
         const std::string group = programs + "\\" + log.StartMenuFolder;
         RemoveOwnLink(removal, menu, group + "\\" + log.ProductName + ".lnk", exePath, log.ProgramFolder);
-        RemoveOwnLink(removal, menu, group + "\\Uninstall " + log.ProductName + ".lnk",
-                      log.ProgramFolder + "Uninstaller.exe", log.ProgramFolder);
+        RemoveOwnLink(removal, menu, group + "\\" + Layout::UninstallLinkName(log.ProductName) + ".lnk",
+                      log.ProgramFolder + Layout::Uninstaller, log.ProgramFolder);
         removal.Folder(menu, group);
     } else {
         removal.Note("The Start Menu folder \"" + log.StartMenuFolder +
@@ -222,7 +223,7 @@ void RemoveSettingsFolder(TRemoval& removal, const std::string& settings) {
         removal.FolderAndEmptyParents(drive, settings);
         return;
     }
-    const std::string own = std::string("\\") + Product::Maker + "\\" + Product::Name + "\\";
+    const std::string own = OwnSettingsEnd();
     if (!EndsWithText(settings, own))
         return;
     const std::string above = settings.substr(0, settings.size() - own.size());
@@ -284,8 +285,8 @@ TRemovalResult RemoveInstallation(const TSetupLog& Log, const std::vector<std::s
         !RemoveUninstallEntry(Log.ProductName, Scope))
         removal.Note("The entry of " + Log.ProductName + " among the installed programs cannot be deleted");
     step([&] {
-        removal.File(program, Log.ProgramFolder + "setup.log");
-        removal.File(program, Log.ProgramFolder + FileListName);
+        removal.File(program, Log.ProgramFolder + Layout::SetupLog);
+        removal.File(program, Log.ProgramFolder + Layout::FileList);
         if (!DeferUninstaller)
             RemoveUninstallerAndFolder(removal, program, Log, UninstallerPath);
     });
@@ -300,7 +301,7 @@ std::vector<std::string> RemoveUninstallerAndFolder(const TSetupLog& Log, const 
     try {
         THandleRemoval program(ProgramRoot(Log.ProgramFolder, Scope));
         // A removal cut short may have left the list beside the uninstaller.
-        removal.File(program, Log.ProgramFolder + FileListName);
+        removal.File(program, Log.ProgramFolder + Layout::FileList);
         RemoveUninstallerAndFolder(removal, program, Log, UninstallerPath);
     } catch (const std::exception& error) {
         removal.Note(error.what());

@@ -3,6 +3,7 @@
 #include "ExitCodes.h"
 #include "HandleRemoval.h"
 #include "InstallAccessories.h"
+#include "InstallLayout.h"
 #include "KernelHandle.h"
 #include "Text.h"
 #include "UninstallerCopies.h"
@@ -29,7 +30,7 @@ std::string RandomName() {
     if (FAILED(CoCreateGuid(&guid)))
         throw std::runtime_error("Cannot make a name for a temporary folder");
     static constexpr char Digits[] = "0123456789abcdef";
-    std::string name = UninstallerCopyPrefix;
+    std::string name = Layout::UninstallerCopyPrefix();
     const auto* bytes = reinterpret_cast<const unsigned char*>(&guid);
     for (std::size_t i = 0; i < sizeof guid; ++i)
         name += {Digits[bytes[i] >> 4], Digits[bytes[i] & 15]};
@@ -120,7 +121,7 @@ TTemporaryCopy MakeTemporaryCopy(bool Elevated) {
                                      "\": " + SystemMessage(error) + ".");
     }
     copy.HeldFolder = HoldFolder(copy.Folder);
-    copy.Program = copy.Folder + "\\" + UninstallerCopyName;
+    copy.Program = copy.Folder + "\\" + Layout::Uninstaller;
     if (CopyFileW(Wide(GetOwnProgramPath()).c_str(), Wide(copy.Program).c_str(), TRUE))
         copy.Held.reset(CreateFileW(Wide(copy.Program).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -233,7 +234,8 @@ void RemoveOwnFolderAfterExit(UniqueFileHandle HeldFolder) {
         temporary = UninstallerCopiesFolder(scope);
     } catch (const std::exception&) {
     }
-    if (name.rfind(UninstallerCopyPrefix, 0) != 0 || temporary.empty() || !SameText(parent, temporary))
+    if (!name.starts_with(Layout::UninstallerCopyPrefix()) || temporary.empty() ||
+        !SameText(parent, temporary))
         return;
     // The command processor of the system folder waits for this process to end, then deletes its file and
     // its folder. It works in the temporary folder and its command names only fixed names and the system
@@ -241,7 +243,7 @@ void RemoveOwnFolderAfterExit(UniqueFileHandle HeldFolder) {
     wchar_t system[MAX_PATH + 1] = {};
     GetSystemDirectoryW(system, MAX_PATH);
     const std::string systemFolder = Narrow(system);
-    const std::string copy = name + "\\" + UninstallerCopyName;
+    const std::string copy = name + "\\" + Layout::Uninstaller;
     std::wstring commandLine =
         Wide(Quoted(systemFolder + "\\cmd.exe") + " /d /q /c for /l %i in (1,1,60) do (" +
              Quoted(systemFolder + "\\ping.exe") + " -n 2 127.0.0.1 >nul & del /f /q " + copy +

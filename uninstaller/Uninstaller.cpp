@@ -10,6 +10,7 @@
 #include "DllSearch.h"
 #include "ExitCodes.h"
 #include "InstallAccessories.h"
+#include "InstallLayout.h"
 #include "InterruptedRun.h"
 #include "KernelHandle.h"
 #include "NativeFiles.h"
@@ -63,7 +64,7 @@ int ExitCodeOf(const TRemovalResult& result) {
 // An uninstallation cut short after the setup log went leaves the folder with the uninstaller and
 // perhaps the list alone, and no entry that names it: what is left is that run's to finish.
 bool HoldsWhatRemovalLeft(const std::string& folder) {
-    if (FileExists(folder + "setup.log") || HoldsRunJournal(folder) ||
+    if (FileExists(folder + Layout::SetupLog) || HoldsRunJournal(folder) ||
         FindUninstallEntry(Product::Name, folder))
         return false;
     WIN32_FIND_DATAW found;
@@ -72,8 +73,8 @@ bool HoldsWhatRemovalLeft(const std::string& folder) {
         return false;
     do {
         const std::string name = Narrow(found.cFileName);
-        if (name != "." && name != ".." && !SameText(name, "Uninstaller.exe") &&
-            !SameText(name, FileListName))
+        if (name != "." && name != ".." && !SameText(name, Layout::Uninstaller) &&
+            !SameText(name, Layout::FileList))
             return false;
     } while (FindNextFileW(search.get(), &found));
     return true;
@@ -131,7 +132,7 @@ TInstalled FollowInterruptedRun(const std::string& folder, const std::string& un
     const TInstallScope scope = before ? InstalledScope(*before) : GetInstallScope();
     if (RecoverInterruptedRun(folder, scope, uninstaller))
         log.Write("The run of setup that was cut short in " + folder + " was undone");
-    if (journal && !FileExists(folder + "setup.log"))
+    if (journal && !FileExists(folder + Layout::SetupLog))
         return {before, {}, scope};
     if (HoldsWhatRemovalLeft(folder))
         return {std::nullopt, {}, scope};
@@ -144,7 +145,7 @@ int Finish(TCopyArguments& arguments, TRunLog& log) {
     // The original of a quiet run waits for the result, so its file stays until it has it.
     if (!quiet)
         WaitForOriginal(arguments);
-    const std::string uninstaller = arguments.ProgramFolder + "Uninstaller.exe";
+    const std::string uninstaller = arguments.ProgramFolder + Layout::Uninstaller;
     TInstalled installed = FollowInterruptedRun(arguments.ProgramFolder, uninstaller, log);
     const TInstallScope scope = installed.Scope;
     TSetupLog setupLog;

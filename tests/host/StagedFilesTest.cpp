@@ -51,9 +51,12 @@ class StagedFilesTest : public testing::Test {
             Files.Commit();
             return "";
         } catch (const EArchiveError& Error) {
+            Failure = Error;
             return Error.what();
         }
     }
+
+    EArchiveError Failure{""};
 
     Sandbox Box;
     fs::path Target = Box.Path() / "target";
@@ -103,6 +106,9 @@ TEST_F(StagedFilesTest, AReplacementThatFailsPutsBackThoseMadeBeforeIt) {
         TStagedFiles Files(Target.string() + "/");
         EXPECT_EQ(Run(Files).rfind("Cannot create file \"" + (Target / "b.txt").string() + "\"", 0), 0u);
     }
+    // What exit codes and logs are taken from.
+    EXPECT_EQ(Failure.Path(), (Target / "b.txt").string());
+    EXPECT_EQ(Failure.SystemCode(), static_cast<unsigned long>(EISDIR));
     FileMap Expected = Before;
     Expected.erase("b.txt");
     EXPECT_EQ(FilesBelow(Target), Expected);
@@ -198,8 +204,8 @@ TEST_F(StagedFilesTest, AKeptRunsJournalOnlyLosesItsBackups) {
     }
     ASSERT_FALSE(HoldsUnfinishedRun(Folder));
     WriteFile(Target / "~qv7.bak", "earlier a");
-    WriteFile(Target / JournalName, "new\t" + Folder + "new.txt\nnew\t" + Folder + "c.txt\nbak\t" + Folder +
-                                        "~qv7.bak\t" + Folder + "a.txt\nend\n");
+    WriteFile(Target / Layout::Journal, "new\t" + Folder + "new.txt\nnew\t" + Folder + "c.txt\nbak\t" +
+                                            Folder + "~qv7.bak\t" + Folder + "a.txt\nend\n");
     EXPECT_FALSE(HoldsUnfinishedRun(Folder));
     EXPECT_TRUE(RecoverFiles(Folder).empty());
     EXPECT_EQ(FilesBelow(Target), After) << "no backup, no journal, every new file kept";
@@ -232,7 +238,7 @@ TEST_F(StagedFilesTest, AJournalMovesAndDeletesOnlyTheRunsOwnFiles) {
     std::string Journal = "tmp\t" + Folder + "~qv3.tmp\n";
     for (const std::string& Line : Planted)
         Journal += Line + "\n";
-    WriteFile(Target / JournalName, Journal);
+    WriteFile(Target / Layout::Journal, Journal);
     const auto OutsideBefore = FilesBelow(Outside);
 
     const std::vector<std::string> Ignored = RecoverFiles(Folder);
@@ -249,13 +255,13 @@ TEST_F(StagedFilesTest, AJournalMovesAndDeletesOnlyTheRunsOwnFiles) {
 // grown or written over.
 TEST_F(StagedFilesTest, ARunNeverWritesOverAnEarlierJournal) {
     const std::string Folder = Target.string() + "/";
-    WriteFile(Target / JournalName, "new\t" + Folder + "new.txt\n");
+    WriteFile(Target / Layout::Journal, "new\t" + Folder + "new.txt\n");
     {
         TStagedFiles Files(Folder);
-        EXPECT_NE(Run(Files).find(JournalName), std::string::npos);
+        EXPECT_NE(Run(Files).find(Layout::Journal), std::string::npos);
     }
-    EXPECT_EQ(ReadFile(Target / JournalName), "new\t" + Folder + "new.txt\n");
-    fs::remove(Target / JournalName);
+    EXPECT_EQ(ReadFile(Target / Layout::Journal), "new\t" + Folder + "new.txt\n");
+    fs::remove(Target / Layout::Journal);
     EXPECT_EQ(FilesBelow(Target), Before);
 }
 

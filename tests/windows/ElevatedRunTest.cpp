@@ -52,7 +52,7 @@ std::map<std::string, std::string> ProductFiles(const std::string& program) {
 
 class ElevatedRunTest : public InstallRunTest {
   protected:
-    std::string Journal() const { return ProgramFolder + JournalName; }
+    std::string Journal() const { return ProgramFolder + Layout::Journal; }
 };
 
 TEST_F(ElevatedRunTest, AnAllUsersFolderBelowADrivesRootIsClosedToOrdinaryUsers) {

@@ -1,3 +1,4 @@
+#include "FolderPaths.h"
 #include "InstallRunFixture.h"
 #include "Sha256.h"
 #include "VerifiedInput.h"

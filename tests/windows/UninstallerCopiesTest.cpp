@@ -1,5 +1,6 @@
 #include "UninstallerCopies.h"
 #include "InstallAccessories.h"
+#include "InstallLayout.h"
 #include "KernelHandle.h"
 #include "RegistryFixture.h"
 #include "SelfCopy.h"
@@ -22,7 +23,7 @@ using testing::ElementsAre;
 std::vector<std::string> Recorded(HKEY root) {
     std::vector<wchar_t> data(8192);
     auto size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-    if (RegGetValueW(root, Wide(UninstallerCopiesKey).c_str(), Wide(UninstallerCopiesValue).c_str(),
+    if (RegGetValueW(root, Wide(Layout::ProductKey()).c_str(), Wide(UninstallerCopiesValue).c_str(),
                      RRF_RT_REG_MULTI_SZ, nullptr, data.data(), &size) != ERROR_SUCCESS)
         return {};
     std::vector<std::string> lines;
@@ -58,8 +59,8 @@ class ScopedTmp {
 // temporary folders, removed from Linux, links first, so that nothing is removed through a link.
 class UninstallerCopiesTest : public testing::Test {
   protected:
-    ScopedRegistryValue machine{HKEY_LOCAL_MACHINE, UninstallerCopiesKey, UninstallerCopiesValue};
-    ScopedRegistryValue user{HKEY_CURRENT_USER, UninstallerCopiesKey, UninstallerCopiesValue};
+    ScopedRegistryValue machine{HKEY_LOCAL_MACHINE, Layout::ProductKey(), UninstallerCopiesValue};
+    ScopedRegistryValue user{HKEY_CURRENT_USER, Layout::ProductKey(), UninstallerCopiesValue};
     const std::string id = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
     std::vector<std::string> planted;
 
@@ -102,8 +103,8 @@ TEST_F(UninstallerCopiesTest, AKilledCopysFolderGoesAtTheNextRunOfItsOwnScope) {
         RemoveLeftUninstallerCopies();
     }
     EXPECT_FALSE(Exists(userCopy));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UninstallerCopiesKey)) << "an emptied record goes with its key";
-    EXPECT_TRUE(Exists(machineCopy + "\\" + UninstallerCopyName));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, Layout::ProductKey())) << "an emptied record goes with its key";
+    EXPECT_TRUE(Exists(machineCopy + "\\" + Layout::Uninstaller));
     EXPECT_THAT(Recorded(HKEY_LOCAL_MACHINE), ElementsAre(machineCopy, running.Folder));
 
     const std::string laterUserCopy = KilledCopy(false);
@@ -111,7 +112,7 @@ TEST_F(UninstallerCopiesTest, AKilledCopysFolderGoesAtTheNextRunOfItsOwnScope) {
     EXPECT_FALSE(Exists(machineCopy));
     EXPECT_EQ(ReadFile(running.Program), ReadFile(GetOwnProgramPath()));
     EXPECT_THAT(Recorded(HKEY_LOCAL_MACHINE), ElementsAre(running.Folder));
-    EXPECT_TRUE(Exists(laterUserCopy + "\\" + UninstallerCopyName))
+    EXPECT_TRUE(Exists(laterUserCopy + "\\" + Layout::Uninstaller))
         << "an elevated run follows no user's record";
     EXPECT_THAT(Recorded(HKEY_CURRENT_USER), ElementsAre(laterUserCopy));
 
@@ -119,7 +120,7 @@ TEST_F(UninstallerCopiesTest, AKilledCopysFolderGoesAtTheNextRunOfItsOwnScope) {
     running.HeldFolder.reset();
     RemoveLeftUninstallerCopies();
     EXPECT_FALSE(Exists(running.Folder));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallerCopiesKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Layout::ProductKey()));
 }
 
 // A line that names no copy's own folder where a copy is made (a link to another folder, a folder
@@ -130,22 +131,23 @@ TEST_F(UninstallerCopiesTest, ARecordedPathThatIsNoCopysOwnFolderIsLeftAsItIs) {
     const TempFolder elsewhere;
     const std::string otherName = "quorvel-other-" + id, other = Plant(machineTemporary, otherName);
     ASSERT_TRUE(CreateDirectoryW(Wide(other).c_str(), nullptr));
-    WriteFile(other + "\\" + UninstallerCopyName, "another program");
+    WriteFile(other + "\\" + Layout::Uninstaller, "another program");
     WriteFile(other + "\\notes.txt", "mine");
     auto folderWithAProgram = [](const std::string& path) {
         return [path] {
             ASSERT_TRUE(CreateDirectoryW(Wide(path).c_str(), nullptr)) << path;
-            WriteFile(path + "\\" + UninstallerCopyName, "another program");
+            WriteFile(path + "\\" + Layout::Uninstaller, "another program");
         };
     };
-    const std::string link = Plant(machineTemporary, UninstallerCopyPrefix + ("link-" + id)),
-                      outside = elsewhere.Path() + "\\" + UninstallerCopyPrefix + "outside",
+    const std::string link = Plant(machineTemporary, Layout::UninstallerCopyPrefix() + ("link-" + id)),
+                      outside = elsewhere.Path() + "\\" + Layout::UninstallerCopyPrefix() + "outside",
                       inUserTemporary = Plant(UninstallerCopiesFolder(TInstallScope::CurrentUser),
-                                              UninstallerCopyPrefix + ("user-" + id)),
+                                              Layout::UninstallerCopyPrefix() + ("user-" + id)),
                       otherPrefix = Plant(machineTemporary, "Other-Uninstall-" + id),
-                      file = Plant(machineTemporary, UninstallerCopyPrefix + ("file-" + id)),
-                      linkedCopy = Plant(machineTemporary, UninstallerCopyPrefix + ("linked-copy-" + id)),
-                      gone = machineTemporary + UninstallerCopyPrefix + "gone-" + id;
+                      file = Plant(machineTemporary, Layout::UninstallerCopyPrefix() + ("file-" + id)),
+                      linkedCopy =
+                          Plant(machineTemporary, Layout::UninstallerCopyPrefix() + ("linked-copy-" + id)),
+                      gone = machineTemporary + Layout::UninstallerCopyPrefix() + "gone-" + id;
     const struct {
         const char* what;
         std::string path;
@@ -162,8 +164,8 @@ TEST_F(UninstallerCopiesTest, ARecordedPathThatIsNoCopysOwnFolderIsLeftAsItIs) {
         {"a copy's folder whose file is a link to another's", linkedCopy,
          [&] {
              ASSERT_TRUE(CreateDirectoryW(Wide(linkedCopy).c_str(), nullptr));
-             MakeLinuxLink(linkedCopy + "\\", UninstallerCopyName,
-                           "../" + otherName + "/" + UninstallerCopyName);
+             MakeLinuxLink(linkedCopy + "\\", Layout::Uninstaller,
+                           "../" + otherName + "/" + Layout::Uninstaller);
          },
          true},
         {"nothing", gone, [] {}, false},
@@ -181,12 +183,12 @@ TEST_F(UninstallerCopiesTest, ARecordedPathThatIsNoCopysOwnFolderIsLeftAsItIs) {
         if (entry.path == gone)
             EXPECT_FALSE(Exists(gone));
         else
-            EXPECT_EQ(ReadFile(entry.path == file ? file : entry.path + "\\" + UninstallerCopyName),
+            EXPECT_EQ(ReadFile(entry.path == file ? file : entry.path + "\\" + Layout::Uninstaller),
                       "another program");
         if (entry.lineStays)
             kept.push_back(entry.path);
     }
-    EXPECT_EQ(ReadFile(other + "\\" + UninstallerCopyName), "another program");
+    EXPECT_EQ(ReadFile(other + "\\" + Layout::Uninstaller), "another program");
     EXPECT_EQ(ReadFile(other + "\\notes.txt"), "mine");
     EXPECT_EQ(Recorded(HKEY_LOCAL_MACHINE), kept);
 }

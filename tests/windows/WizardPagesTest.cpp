@@ -3,6 +3,7 @@
 #include "BrowseDirectoryDialog.h"
 #include "DestinationFrame.h"
 #include "Dpi.h"
+#include "FolderPaths.h"
 #include "InstallDatas.h"
 #include "StartMenuFrame.h"
 #include "Text.h"

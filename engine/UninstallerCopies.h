@@ -10,12 +10,9 @@
 // for all users (an elevated run) under HKEY_LOCAL_MACHINE, for the user alone under their own
 // HKEY_CURRENT_USER, never by its name in a folder that others may write too.
 
-inline constexpr char UninstallerCopyPrefix[] = "Quorvel-Uninstall-";
-inline constexpr char UninstallerCopyName[] = "Uninstaller.exe";
-
-// The record: the folders, one a line, in this REG_MULTI_SZ value of this key (in the 64-bit registry view,
-// so that the 32-bit and the 64-bit programs share it).
-inline constexpr char UninstallerCopiesKey[] = "Software\\Braxhollow\\Quorvel";
+// The record: the folders, one a line, in this REG_MULTI_SZ value of the product's key (in the 64-bit
+// registry view, so that the 32-bit and the 64-bit programs share it). Each folder's name begins with
+// Layout::UninstallerCopyPrefix(); the copy in it is Layout::Uninstaller.
 inline constexpr char UninstallerCopiesValue[] = "UninstallerCopies";
 
 // Where the scope's copies are made, ending with "\", as a handle to it names it (long names, links

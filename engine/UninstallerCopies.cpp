@@ -1,6 +1,7 @@
 #include "UninstallerCopies.h"
 
 #include "FinalPath.h"
+#include "InstallLayout.h"
 #include "KernelHandle.h"
 #include "Registry.h"
 #include "Text.h"
@@ -50,7 +51,7 @@ bool NotFound(DWORD error) {
 }
 
 std::vector<std::string> ReadRecord(TInstallScope scope) {
-    const RegKey key = OpenKeyReadOnly(RootOf(scope), UninstallerCopiesKey, View);
+    const RegKey key = OpenKeyReadOnly(RootOf(scope), Layout::ProductKey(), View);
     if (!key)
         return {};
     const std::wstring name = Wide(UninstallerCopiesValue);
@@ -81,7 +82,7 @@ std::vector<std::string> ReadRecord(TInstallScope scope) {
 
 [[noreturn]] void RaiseRecordError(TInstallScope scope, LONG status) {
     throw std::runtime_error("Cannot keep the list of the uninstaller's temporary folders in \"" +
-                             RootName(scope) + "\\" + UninstallerCopiesKey + "\": " + SystemMessage(status) +
+                             RootName(scope) + "\\" + Layout::ProductKey() + "\": " + SystemMessage(status) +
                              ".");
 }
 
@@ -102,12 +103,12 @@ bool DeleteEmptyKey(HKEY root, const std::string& path) {
 // either: the product keeps nothing else there.
 void DeleteRecord(TInstallScope scope) {
     const HKEY root = RootOf(scope);
-    if (RegKey key; RegOpenKeyExW(root, Wide(UninstallerCopiesKey).c_str(), 0, KEY_SET_VALUE | View,
+    if (RegKey key; RegOpenKeyExW(root, Wide(Layout::ProductKey()).c_str(), 0, KEY_SET_VALUE | View,
                                   key.put()) == ERROR_SUCCESS)
         if (const LONG status = RegDeleteValueW(key.get(), Wide(UninstallerCopiesValue).c_str());
             status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
             RaiseRecordError(scope, status);
-    const std::string key = UninstallerCopiesKey;
+    const std::string key = Layout::ProductKey();
     if (DeleteEmptyKey(root, key))
         DeleteEmptyKey(root, key.substr(0, key.rfind('\\')));
 }
@@ -120,7 +121,7 @@ void WriteRecord(TInstallScope scope, const std::vector<std::string>& folders) {
         data += Wide(folder) + L'\0';
     data += L'\0';
     RegKey key;
-    LONG status = RegCreateKeyExW(RootOf(scope), Wide(UninstallerCopiesKey).c_str(), 0, nullptr, 0,
+    LONG status = RegCreateKeyExW(RootOf(scope), Wide(Layout::ProductKey()).c_str(), 0, nullptr, 0,
                                   KEY_SET_VALUE | View, nullptr, key.put(), nullptr);
     if (status == ERROR_SUCCESS)
         status = RegSetValueExW(key.get(), Wide(UninstallerCopiesValue).c_str(), 0, REG_MULTI_SZ,
@@ -136,8 +137,8 @@ void WriteRecord(TInstallScope scope, const std::vector<std::string>& folders) {
 bool RemoveLeftCopy(const std::string& folder, const std::string& temporary) {
     const std::size_t nameStart = folder.rfind('\\') + 1;
     const std::string name = folder.substr(nameStart);
-    if (!SameText(folder.substr(0, nameStart), temporary) ||
-        !SameText(name.substr(0, sizeof UninstallerCopyPrefix - 1), UninstallerCopyPrefix))
+    const std::string prefix = Layout::UninstallerCopyPrefix();
+    if (!SameText(folder.substr(0, nameStart), temporary) || !SameText(name.substr(0, prefix.size()), prefix))
         return true;
     // Without delete sharing, so that nobody renames or replaces it while it is checked and emptied; a
     // running copy's, which its copy holds so too, is not opened at all.
@@ -149,7 +150,7 @@ bool RemoveLeftCopy(const std::string& folder, const std::string& temporary) {
     // A link opened as what it leads to, as Wine opens one made from Linux, is somewhere else.
     if (!IsPlain(held.get(), FILE_ATTRIBUTE_DIRECTORY) || !SameText(FinalPathOf(held.get()), folder))
         return true;
-    const std::string copy = folder + "\\" + UninstallerCopyName;
+    const std::string copy = folder + "\\" + Layout::Uninstaller;
     if (const UniqueKernelHandle file = Open(copy, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                              FILE_SHARE_READ, FILE_FLAG_OPEN_REPARSE_POINT);
         file && IsPlain(file.get(), 0) && SameText(FinalPathOf(file.get()), copy))
