@@ -53,6 +53,10 @@ std::vector<std::string> ProcessArguments() {
     return SplitArguments(GetCommandLineW());
 }
 
+std::string QuotedArgument(const std::string& Text) {
+    return "\"" + Text + "\"";
+}
+
 std::optional<TSwitch> ReadSwitch(const std::string& Argument) {
     if (Argument.size() < 2 || (Argument[0] != '/' && Argument[0] != '-'))
         return std::nullopt;

@@ -17,6 +17,10 @@ std::vector<std::string> SplitArguments(const std::wstring& CommandLine);
 // This process's arguments, from GetCommandLineW.
 std::vector<std::string> ProcessArguments();
 
+// Text in quotes, which SplitArguments reads back as one argument, unchanged. Text holds no quote, as no
+// path does.
+std::string QuotedArgument(const std::string& Text);
+
 struct TSwitch {
     // In lower case, without the "/" or "-".
     std::string Name;

@@ -5,6 +5,7 @@
 #include "InstallAccessories.h"
 #include "InstallLayout.h"
 #include "KernelHandle.h"
+#include "ProcessArguments.h"
 #include "Text.h"
 #include "UninstallerCopies.h"
 #include "UniqueHandle.h"
@@ -14,13 +15,13 @@
 #include <exception>
 #include <objbase.h>
 #include <sddl.h>
-#include <shellapi.h>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
-const wchar_t FinishSwitch[] = L"/finish";
-const wchar_t WaitSwitch[] = L"/wait";
+const char FinishSwitch[] = "/finish";
+const char WaitSwitch[] = "/wait";
 // Full control for the system and the administrators, reading and running for users; nothing inherited
 // from the temporary folder, where the user's every program may write.
 const wchar_t AdministratorsOnly[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
@@ -37,20 +38,13 @@ std::string RandomName() {
     return name;
 }
 
-// A command-line argument in quotes, as CommandLineToArgvW reads it back (a trailing "\" doubled).
-std::string Quoted(const std::string& text) {
-    std::string quoted = "\"" + text;
-    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '\\'; --i)
-        quoted += '\\';
-    return quoted + "\"";
-}
-
 std::string HandleArgument(HANDLE handle) {
     return std::to_string(reinterpret_cast<std::uintptr_t>(handle));
 }
 
-HANDLE ArgumentHandle(const wchar_t* argument) {
-    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(argument, nullptr, 10)));
+HANDLE ArgumentHandle(const std::string& argument) {
+    return reinterpret_cast<HANDLE>(
+        static_cast<std::uintptr_t>(std::strtoull(argument.c_str(), nullptr, 10)));
 }
 
 // A handle to the same object that the copy inherits.
@@ -145,8 +139,9 @@ void StartCopy(const std::string& programFolder, const TOneRunClaim& oneRunClaim
     // Elevated, the copy runs with an administrator's rights: nothing without them may change it.
     TTemporaryCopy copy = MakeTemporaryCopy(IsAdministrator());
     std::wstring commandLine =
-        Wide(Quoted(copy.Program) + " /finish " + HandleArgument(original.get()) + " " + oneRun.Argument() +
-             " " + HandleArgument(copy.HeldFolder.get()) + " " + Quoted(programFolder) + quietArguments);
+        Wide(QuotedArgument(copy.Program) + " " + FinishSwitch + " " + HandleArgument(original.get()) + " " +
+             oneRun.Argument() + " " + HandleArgument(copy.HeldFolder.get()) + " " +
+             QuotedArgument(programFolder) + quietArguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -176,7 +171,9 @@ int RemoveThroughCopyAndWait(const std::string& ProgramFolder, const TOneRunClai
     const UniqueKernelHandle reader(readEnd);
     UniqueKernelHandle writer(writeEnd);
     SetHandleInformation(reader.get(), HANDLE_FLAG_INHERIT, 0);
-    StartCopy(ProgramFolder, OneRun, " /wait " + HandleArgument(writer.get()) + " " + Quoted(LogPath));
+    StartCopy(ProgramFolder, OneRun,
+              std::string(" ") + WaitSwitch + " " + HandleArgument(writer.get()) + " " +
+                  QuotedArgument(LogPath));
     // Only the copy holds the write end now: a copy that ends without a result breaks the pipe.
     writer.reset();
     std::int32_t code = 0;
@@ -196,20 +193,22 @@ void ReportToOriginal(TCopyArguments& Arguments, int Code) {
 }
 
 bool ParseCopyArguments(TCopyArguments& Arguments) {
-    int count = 0;
-    const UniqueLocalMemory held(CommandLineToArgvW(GetCommandLineW(), &count));
-    const auto arguments = static_cast<wchar_t**>(held.get());
-    if (!arguments)
+    std::vector<std::string> arguments;
+    try {
+        arguments = ProcessArguments();
+    } catch (const std::exception&) {
+        // Not the command line of a copy, which its original made: the ordinary run names the fault.
         return false;
-    const bool copy = count >= 6 && lstrcmpW(arguments[1], FinishSwitch) == 0;
+    }
+    const bool copy = arguments.size() >= 5 && arguments[0] == FinishSwitch;
     if (copy) {
-        Arguments.Original.reset(ArgumentHandle(arguments[2]));
-        Arguments.OneRun = TOneRunClaim::Inherited(arguments[3]);
-        Arguments.HeldFolder.reset(ArgumentHandle(arguments[4]));
-        Arguments.ProgramFolder = Narrow(arguments[5]);
-        if (count == 9 && lstrcmpW(arguments[6], WaitSwitch) == 0) {
-            Arguments.Result.reset(ArgumentHandle(arguments[7]));
-            Arguments.LogPath = Narrow(arguments[8]);
+        Arguments.Original.reset(ArgumentHandle(arguments[1]));
+        Arguments.OneRun = TOneRunClaim::Inherited(Wide(arguments[2]));
+        Arguments.HeldFolder.reset(ArgumentHandle(arguments[3]));
+        Arguments.ProgramFolder = arguments[4];
+        if (arguments.size() == 8 && arguments[5] == WaitSwitch) {
+            Arguments.Result.reset(ArgumentHandle(arguments[6]));
+            Arguments.LogPath = arguments[7];
         }
     }
     return copy;
@@ -245,8 +244,8 @@ void RemoveOwnFolderAfterExit(UniqueFileHandle HeldFolder) {
     const std::string systemFolder = Narrow(system);
     const std::string copy = name + "\\" + Layout::Uninstaller;
     std::wstring commandLine =
-        Wide(Quoted(systemFolder + "\\cmd.exe") + " /d /q /c for /l %i in (1,1,60) do (" +
-             Quoted(systemFolder + "\\ping.exe") + " -n 2 127.0.0.1 >nul & del /f /q " + copy +
+        Wide(QuotedArgument(systemFolder + "\\cmd.exe") + " /d /q /c for /l %i in (1,1,60) do (" +
+             QuotedArgument(systemFolder + "\\ping.exe") + " -n 2 127.0.0.1 >nul & del /f /q " + copy +
              " 2>nul & rd " + name + " 2>nul & if not exist " + name + " exit)");
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -29,6 +29,18 @@ TEST(CommandLineTest, QuotedValuesEndAtAQuoteBeforeABlank) {
         EXPECT_EQ(SplitArguments(line), expected) << std::string(line.begin(), line.end());
 }
 
+// The uninstaller hands paths to its copy so: each comes back as it was.
+TEST(CommandLineTest, QuotedArgumentsComeBackUnchanged) {
+    const Arguments paths = {"C:\\Program Files\\Braxhollow\\Quorvel\\", "C:\\", "",
+                             "D:\\Программы\\機能\\q.log", "\\\\server\\share\\a b\\\\"};
+    std::string line = "\"C:\\Temp\\Uninstaller.exe\" /finish";
+    for (const std::string& path : paths)
+        line += " " + QuotedArgument(path);
+    Arguments expected = {"/finish"};
+    expected.insert(expected.end(), paths.begin(), paths.end());
+    EXPECT_EQ(SplitArguments(Wide(line)), expected);
+}
+
 TEST(CommandLineTest, SwitchesIgnoreCaseAndTakeEitherPrefix) {
     const TSetupCommand command =
         ParseSetupCommand({"-verysilent", "/SuppressMsgBoxes", "/dir=C:\\Deploy\\Quorvel\\", "-Group=Tools",
@@ -155,6 +167,7 @@ TEST(CommandLineTest, TheUninstallerTakesTheSilentSwitchesAndALog) {
 TEST(CommandLineTest, AnArgumentThatIsNoTextIsABadCommandLine) {
     for (const char* program : {SETUP_EXE, UNINSTALLER_EXE}) {
         SCOPED_TRACE(program);
-        EXPECT_EQ(::Run(L"\"" + Wide(WindowsPath(program)) + L"\" /DIR=C:\\Q\xD800"), ExitCode::BadCommandLine);
+        EXPECT_EQ(::Run(L"\"" + Wide(WindowsPath(program)) + L"\" /DIR=C:\\Q\xD800"),
+                  ExitCode::BadCommandLine);
     }
 }
