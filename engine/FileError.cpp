@@ -51,7 +51,7 @@ bool IsDiskFull(unsigned long Code) {
 
 void ThrowFileError(const char* What, const std::string& Path) {
     const unsigned long code = LastFileError();
-    throw EArchiveError(FileErrorMessage(What, Path), code, Path);
+    throw EArchiveError(FileErrorMessage(What, Path), code, Path, true);
 }
 
 void ThrowWriteError(const std::string& Path) {
@@ -59,9 +59,12 @@ void ThrowWriteError(const std::string& Path) {
 }
 
 std::string ErrorForLog(const std::exception& Error) {
-    const auto* onFile = dynamic_cast<const EArchiveError*>(&Error);
-    if (!onFile || onFile->Path().empty())
+    const auto* system = dynamic_cast<const ESystemError*>(&Error);
+    if (!system || system->MessageNamesFile() || (system->Path().empty() && !system->SystemCode()))
         return Error.what();
-    return std::string(Error.what()) + ": \"" + onFile->Path() + "\": " +
-           (onFile->SystemCode() ? SystemReason(onFile->SystemCode()) : "no reason given by the system");
+    const std::string reason =
+        system->SystemCode() ? SystemReason(system->SystemCode()) : "no reason given by the system";
+    if (system->Path().empty())
+        return std::string(Error.what()) + ": " + reason;
+    return std::string(Error.what()) + ": \"" + system->Path() + "\": " + reason;
 }

@@ -22,5 +22,6 @@ bool IsDiskFull(unsigned long Code);
 // "Stream write error" for the file at Path, with the system's code of the write that just failed.
 [[noreturn]] void ThrowWriteError(const std::string& Path);
 
-// What a log says of an error: its message, and for one on a file, the file and the system's reason.
+// What a log says of an error: its message, and for one that carries the system's code (ESystemError), the
+// file it was on and the system's reason, unless the message names them already.
 std::string ErrorForLog(const std::exception& Error);

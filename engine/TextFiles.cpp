@@ -71,7 +71,7 @@ void RaiseFileError(DWORD error) {
 }
 
 void RaiseFileError(DWORD error, const std::string& path) {
-    throw EArchiveError(FileErrorText(error) + ": \"" + path + "\".", error, path);
+    throw EArchiveError(FileErrorText(error) + ": \"" + path + "\".", error, path, true);
 }
 
 std::string ReadWholeFile(const std::string& path) {

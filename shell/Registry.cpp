@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "Format.h"
+#include "SystemError.h"
 #include "Text.h"
 
 #include <stdexcept>
@@ -19,28 +20,50 @@ RegKey OpenKeyForWriting(HKEY root, const std::string& path, bool create, REGSAM
     LONG status =
         create ? RegCreateKeyExW(root, Wide(path).c_str(), 0, nullptr, 0, access, nullptr, key.put(), nullptr)
                : RegOpenKeyExW(root, Wide(path).c_str(), 0, access, key.put());
-    if (status != ERROR_SUCCESS)
+    if (status != ERROR_SUCCESS) {
         key.reset();
+        SetLastError(static_cast<DWORD>(status));
+    }
     return key;
 }
 
+namespace {
+
+// The registry's functions return their status instead of leaving it as the last error.
+[[noreturn]] void RaiseRegistryError(const std::string& message, LONG status) {
+    throw ESystemError(message, static_cast<unsigned long>(status));
+}
+
+[[noreturn]] void RaiseCreateError(const std::string& path) {
+    RaiseRegistryError(Format("Failed to create key %s", path), static_cast<LONG>(GetLastError()));
+}
+
+void CheckValueWritten(LONG status, const std::string& name) {
+    if (status != ERROR_SUCCESS)
+        RaiseRegistryError(Format("Failed to set data for '%s'", name), status);
+}
+
+} // namespace
+
 void CreateKey(HKEY root, const std::string& path, REGSAM view) {
     if (!OpenKeyForWriting(root, path, true, view))
-        throw std::runtime_error(Format("Failed to create key %s", path));
+        RaiseCreateError(path);
 }
 
 void WriteStringValue(const RegKey& key, const std::string& name, const std::string& value) {
     const std::wstring data = Wide(value);
-    if (!key ||
-        RegSetValueExW(key.get(), Wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
-        throw std::runtime_error(Format("Failed to set data for '%s'", name));
+    CheckValueWritten(key ? RegSetValueExW(key.get(), Wide(name).c_str(), 0, REG_SZ,
+                                           reinterpret_cast<const BYTE*>(data.c_str()),
+                                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)))
+                          : ERROR_INVALID_HANDLE,
+                      name);
 }
 
 void WriteDwordValue(const RegKey& key, const std::string& name, DWORD value) {
-    if (!key || RegSetValueExW(key.get(), Wide(name).c_str(), 0, REG_DWORD,
-                               reinterpret_cast<const BYTE*>(&value), sizeof value) != ERROR_SUCCESS)
-        throw std::runtime_error(Format("Failed to set data for '%s'", name));
+    CheckValueWritten(key ? RegSetValueExW(key.get(), Wide(name).c_str(), 0, REG_DWORD,
+                                           reinterpret_cast<const BYTE*>(&value), sizeof value)
+                          : ERROR_INVALID_HANDLE,
+                      name);
 }
 
 namespace {
@@ -79,14 +102,15 @@ TSavedKey SaveOpenKey(HKEY key, REGSAM view) {
 
 void RestoreOpenKey(HKEY key, const TSavedKey& saved, const std::string& path, REGSAM view) {
     for (const TSavedKey::TValue& value : saved.Values)
-        if (RegSetValueExW(key, value.Name.c_str(), 0, value.Type, value.Data.data(),
-                           static_cast<DWORD>(value.Data.size())) != ERROR_SUCCESS)
-            throw std::runtime_error(Format("Failed to set data for '%s'", Narrow(value.Name)));
+        CheckValueWritten(RegSetValueExW(key, value.Name.c_str(), 0, value.Type, value.Data.data(),
+                                         static_cast<DWORD>(value.Data.size())),
+                          Narrow(value.Name));
     for (const auto& [name, sub] : saved.Keys) {
         RegKey created;
-        if (RegCreateKeyExW(key, name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE | view, nullptr,
-                            created.put(), nullptr) != ERROR_SUCCESS)
-            throw std::runtime_error(Format("Failed to create key %s", path + "\\" + Narrow(name)));
+        if (const LONG status = RegCreateKeyExW(key, name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE | view,
+                                                nullptr, created.put(), nullptr);
+            status != ERROR_SUCCESS)
+            RaiseRegistryError(Format("Failed to create key %s", path + "\\" + Narrow(name)), status);
         RestoreOpenKey(created.get(), sub, path + "\\" + Narrow(name), view);
     }
 }
@@ -121,7 +145,7 @@ void RestoreKey(HKEY root, const std::string& path, const TSavedKey& saved, REGS
         return;
     const RegKey key = OpenKeyForWriting(root, path, true, view);
     if (!key)
-        throw std::runtime_error(Format("Failed to create key %s", path));
+        RaiseCreateError(path);
     RestoreOpenKey(key.get(), saved, path, view);
 }
 

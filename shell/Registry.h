@@ -15,7 +15,8 @@ using RegKey = UniqueHandle<NullHandleTraits<HKEY, RegCloseKey>>;
 // An open that fails gives an empty key; the failure shows when the key is used.
 RegKey OpenKeyReadOnly(HKEY root, const std::string& path, REGSAM view = 0);
 
-// Opens a key for writing values, creating it (and its parents) when create is set.
+// Opens a key for writing values, creating it (and its parents) when create is set. A failure leaves the
+// registry's status as the last error.
 RegKey OpenKeyForWriting(HKEY root, const std::string& path, bool create, REGSAM view = 0);
 
 // Creates the key, or raises "Failed to create key <path>".

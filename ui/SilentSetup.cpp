@@ -83,8 +83,8 @@ class TSilentRun {
     int FailedRun(const std::exception& error) {
         if (fileInUse_)
             return Failed(error.what(), ErrorForLog(error), ExitCode::FileInUse);
-        const auto* onFile = dynamic_cast<const EArchiveError*>(&error);
-        const bool diskFull = onFile && IsDiskFull(onFile->SystemCode());
+        const auto* system = dynamic_cast<const ESystemError*>(&error);
+        const bool diskFull = system && IsDiskFull(system->SystemCode());
         return Failed(error.what(), ErrorForLog(error), diskFull ? ExitCode::DiskFull : ExitCode::Failed);
     }
 

@@ -1,5 +1,6 @@
 #include "StagedFiles.h"
 #include "Compression.h"
+#include "FileError.h"
 #include "RunSteps.h"
 #include "TestSupport.h"
 
@@ -109,6 +110,7 @@ TEST_F(StagedFilesTest, AReplacementThatFailsPutsBackThoseMadeBeforeIt) {
     // What exit codes and logs are taken from.
     EXPECT_EQ(Failure.Path(), (Target / "b.txt").string());
     EXPECT_EQ(Failure.SystemCode(), static_cast<unsigned long>(EISDIR));
+    EXPECT_EQ(ErrorForLog(Failure), Failure.what()) << "the file and the reason named once";
     FileMap Expected = Before;
     Expected.erase("b.txt");
     EXPECT_EQ(FilesBelow(Target), Expected);

@@ -1,4 +1,6 @@
+#include "FileError.h"
 #include "InstallAccessories.h"
+#include "SystemError.h"
 #include "TestSupport.h"
 #include "Text.h"
 
@@ -154,6 +156,13 @@ TEST(BrowserStartPageTest, WritesTheAddressUnchangedIntoAnExistingKeyOnly) {
     ScopedEmptyRoot noKeys(HKEY_CURRENT_USER);
     EXPECT_EQ(ErrorOf([] { SetBrowserStartPage("www.braxhollow.example"); }),
               "Failed to set data for 'Start Page'");
+    // The box's text stays; the log gets the system's reason from the code the error carries.
+    try {
+        SetBrowserStartPage("www.braxhollow.example");
+    } catch (const ESystemError& error) {
+        ASSERT_NE(error.SystemCode(), 0u);
+        EXPECT_EQ(ErrorForLog(error), std::string(error.what()) + ": " + SystemMessage(error.SystemCode()));
+    }
     HKEY created = nullptr;
     EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, Wide(mainKey).c_str(), 0, KEY_READ, &created), ERROR_SUCCESS);
 }
