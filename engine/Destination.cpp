@@ -4,6 +4,7 @@
 #include "Compression.h"
 #include "FolderPaths.h"
 #include "InstallLayout.h"
+#include "KernelHandle.h"
 #include "KnownFolder.h"
 #include "MadeFolders.h"
 #include "PathForms.h"
@@ -212,14 +213,13 @@ std::string CheckedDestination(const std::string& Folder) {
 
 bool HoldsOtherFiles(const std::string& Folder) {
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(Wide(Folder + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    const UniqueFindHandle search(FindFirstFileW(Wide(Folder + "*").c_str(), &found));
+    if (!search)
         return false;
     bool any = false;
     do
         any = lstrcmpW(found.cFileName, L".") != 0 && lstrcmpW(found.cFileName, L"..") != 0;
-    while (!any && FindNextFileW(search, &found));
-    FindClose(search);
+    while (!any && FindNextFileW(search.get(), &found));
     // A run of setup cut short leaves files that are the product's until its journal is followed.
     return any && !HoldsInstallation(Folder) && !HoldsRunJournal(Folder);
 }

@@ -10,6 +10,7 @@
 #include "InstallAccessories.h"
 #include "InstallLayout.h"
 #include "InterruptedRun.h"
+#include "KernelHandle.h"
 #include "MadeFolders.h"
 #include "NativeFiles.h"
 #include "Product.h"
@@ -77,8 +78,8 @@ void CheckSettings() {
 // The size of the files in the folder and its sub-folders, in bytes, for the list of installed programs.
 unsigned long long FolderBytes(const std::wstring& folder) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    const UniqueFindHandle search(FindFirstFileW((folder + L"*").c_str(), &found));
+    if (!search)
         return 0;
     unsigned long long bytes = 0;
     do {
@@ -91,8 +92,7 @@ unsigned long long FolderBytes(const std::wstring& folder) {
             bytes += FolderBytes(folder + name + L"\\");
         else
             bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &found));
     return bytes;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 #ifdef _WIN32
+#include "KernelHandle.h"
 #include "Text.h"
 
 #include <windows.h>
@@ -174,10 +175,10 @@ std::vector<std::string> CommandLine(int argc, char** argv) {
 #ifdef _WIN32
     (void)argv;
     std::vector<std::string> Arguments;
-    wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const UniqueLocalMemory Held(CommandLineToArgvW(GetCommandLineW(), &argc));
+    const auto Wide = static_cast<wchar_t**>(Held.get());
     for (int I = 1; Wide && I < argc; ++I)
         Arguments.push_back(Narrow(Wide[I]));
-    LocalFree(Wide);
     return Arguments;
 #else
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
