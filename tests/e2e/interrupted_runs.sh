@@ -146,6 +146,7 @@ finish_run() { # LINE LOG
   status=$(cat "$own/finished" 2>/dev/null)
   [ -n "$status" ] || status="none (it did not end)"
   wait_until 30 no_copy_running || true
+  copy_removed
 }
 no_copy_running() {
   local pid
@@ -154,6 +155,16 @@ no_copy_running() {
   done
   return 0
 }
+no_copy_folder() {
+  local folder
+  for folder in "${temp_folders[@]}"; do
+    ! compgen -G "$folder/Quorvel-Uninstall-*" >/dev/null || return 1
+  done
+}
+# The copy's folder goes after the copy has ended, through a command processor that tries once a second
+# for a minute; a process list read at the moment it starts may miss it. Waited for, so that a folder that
+# is still there is one that stays.
+copy_removed() { wait_until 90 no_copy_folder || true; }
 
 setup_line() { # V LOG
   echo "\"$(winpath "$work/v$1/setup.exe")\" /CURRENTUSER /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /LOG=\"$logs\\$worker-$2.log\""
@@ -274,6 +285,7 @@ prepare_prefix() { # I
     start_run "$(${kind_line[$kind]} $kind)" QUORVEL_STEP_LOG="$(winpath "$steps")"
     wait_until 600 over || true
     echo "$EPOCHREALTIME $start" | awk '{ printf "%.2f\n", $1 - $2 }' >"$own/length-$kind"
+    copy_removed
     status=$(tr -d '\r' <"$own/status")
     killed=""
     found=$(problems "${kind_leaves[$kind]}")
