@@ -32,6 +32,8 @@ status_of() { # PROGRAM ARGS...
 
 # The old name, held for as long as the squatter's input stays open.
 coproc squatter { "$run" "$hold_name" 'Global\Braxhollow.Quorvel.Setup' 2>&1; }
+# Bash unsets the coprocess's variables once it has reaped it: kept while they are there.
+squatter_pid=$squatter_PID input=${squatter[1]}
 read -r held <&"${squatter[0]}" || true
 [ "${held%$'\r'}" = held ] || fail "the squatter does not hold the old name: $held"
 status=$(status_of "$setup_exe" /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$work/install.log")")
@@ -40,9 +42,8 @@ check_files "$program"
 status=$(status_of "$uninstaller" /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$work/uninstall.log")")
 [ "$status" = 0 ] || fail "the uninstaller ended with $status while the old name was taken: $(cat "$work/uninstall.log")"
 [ ! -e "$program/Quorvel.exe" ] || fail "the uninstall left Quorvel.exe"
-input=${squatter[1]}
 exec {input}>&-
-wait "$squatter_PID" || fail "the squatter ended badly"
+wait "$squatter_pid" || fail "the squatter ended badly"
 echo "the old name taken: every check passed"
 
 # Runs setup.exe in the wizard's mode with ARGS: its box must show the refusal of the log, and it ends
