@@ -3,10 +3,10 @@
 //   try_change PATH
 
 #include "Text.h"
+#include "WideArguments.h"
 
 #include <windows.h>
 #include <cstdio>
-#include <shellapi.h>
 #include <string>
 
 namespace {
@@ -20,21 +20,18 @@ int Report(const char* what, bool done) {
 } // namespace
 
 int main() {
-    int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!arguments || count != 2) {
+    const std::vector<std::wstring> arguments = WideArguments();
+    if (arguments.size() != 1) {
         std::fputs("usage: try_change PATH\n", stderr);
         return 100;
     }
-    const std::wstring path = arguments[1];
-    LocalFree(arguments);
+    const std::wstring& path = arguments[0];
     int succeeded = 0;
-    const HANDLE written =
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    succeeded += Report("open for writing", written != INVALID_HANDLE_VALUE);
-    if (written != INVALID_HANDLE_VALUE)
-        CloseHandle(written);
+    succeeded +=
+        Report("open for writing",
+               static_cast<bool>(UniqueFileHandle(CreateFileW(
+                   path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))));
     succeeded += Report("delete", DeleteFileW(path.c_str()) != 0);
     succeeded += Report("rename", MoveFileW(path.c_str(), (path + L".moved").c_str()) != 0);
     return succeeded;

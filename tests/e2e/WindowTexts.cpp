@@ -2,10 +2,10 @@
 // window, "<class> <enabled> <visible> <text>", tab-separated, in UTF-8. Exit status 1 when there is no
 // such window.
 #include "Text.h"
+#include "WideArguments.h"
 
 #include <windows.h>
 #include <cstdio>
-#include <shellapi.h>
 
 namespace {
 
@@ -27,13 +27,12 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM) {
 } // namespace
 
 int main() {
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc != 2) {
+    const std::vector<std::wstring> arguments = WideArguments();
+    if (arguments.size() != 1) {
         std::fputs("usage: window_texts TITLE\n", stderr);
         return 2;
     }
-    HWND window = FindWindowW(nullptr, argv[1]);
+    HWND window = FindWindowW(nullptr, arguments[0].c_str());
     if (!window)
         return 1;
     EnumChildWindows(window, PrintChild, 0);

@@ -412,6 +412,7 @@ TEST(UninstallerCopyTest, OnlyAdministratorsMayChangeItsFolderAndNobodyTheHeldCo
                                     OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
                                     &dacl, nullptr, &descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));
+    const UniqueLocalMemory heldDescriptor(descriptor);
     ASSERT_NE(dacl, nullptr) << "a folder without an access list is open to everyone";
     auto wellKnown = [](WELL_KNOWN_SID_TYPE type) {
         std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);
@@ -439,7 +440,6 @@ TEST(UninstallerCopyTest, OnlyAdministratorsMayChangeItsFolderAndNobodyTheHeldCo
                 << "entry " << i << " lets someone else change the folder";
         }
     }
-    LocalFree(descriptor);
 
     EXPECT_EQ(ReadFile(copy.Program), ReadFile(GetOwnProgramPath()));
     for (DWORD access : {static_cast<DWORD>(GENERIC_WRITE), static_cast<DWORD>(DELETE)}) {

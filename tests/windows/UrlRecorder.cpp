@@ -6,6 +6,7 @@
 #include "InstallAccessories.h"
 #include "KernelHandle.h"
 #include "Text.h"
+#include "WideArguments.h"
 
 #include <windows.h>
 #include <cstdio>
@@ -44,12 +45,12 @@ bool Append(const wchar_t* record, const std::string& line) {
 
 int main() {
     // The record's folder may hold any letters, which only the UTF-16 command line keeps.
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc < 3 || argc > 4)
+    const std::vector<std::wstring> arguments = WideArguments();
+    if (arguments.size() < 2 || arguments.size() > 3)
         return 2;
     // The opener first: whoever reads the address finds who opened it.
-    if (argc == 4 && !Append(argv[3], StarterName() + (IsAdministrator() ? " administrator" : " user")))
+    if (arguments.size() == 3 &&
+        !Append(arguments[2].c_str(), StarterName() + (IsAdministrator() ? " administrator" : " user")))
         return 1;
-    return Append(argv[1], Narrow(argv[2])) ? 0 : 1;
+    return Append(arguments[0].c_str(), Narrow(arguments[1])) ? 0 : 1;
 }
