@@ -11,7 +11,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev zlib1g-dev googletest dpkg-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev nasm
   wine wine64 procps xvfb xauth xdotool imagemagick fonts-liberation fonts-wine liblnk-utils locales
-  osslsigncode openssl debootstrap python3-yaml unzip
+  x11-xserver-utils osslsigncode openssl debootstrap python3-yaml unzip
 )
 
 missing=()

@@ -3,6 +3,7 @@
 # and settle; nothing waits a fixed time. Source this file with DISPLAY set; GUI_SHOTS names a folder
 # that receives a picture of every step.
 #   gui_window NAME WIDTH HEIGHT   wait for the window titled NAME with a client area of WIDTH x HEIGHT
+#   gui_place WIDTH HEIGHT         find that client area in the window gui_id, as gui_window does
 #   gui_click X Y [NAME]           click at X,Y of the client area, wait, save a picture as NAME
 #   gui_keys KEY... / gui_type TEXT  press keys / type text, then wait
 #   gui_settle NAME                wait until the window stops changing, save a picture as NAME
@@ -12,7 +13,7 @@
 #                                  (an extended grep pattern over "class<TAB>enabled<TAB>visible<TAB>text"
 #                                  lines, read by the command in the array GUI_PROBE)
 
-gui_id="" gui_left=0 gui_top=0 gui_step=0
+gui_id="" gui_left=0 gui_top=0 gui_step=0 gui_size=""
 # Where the client area starts in a picture of the window.
 gui_inset_x=0 gui_inset_y=0
 
@@ -26,7 +27,7 @@ set -E
 trap 'echo "FAIL: ${BASH_SOURCE[0]##*/}:$LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 
 gui_window() { # NAME WIDTH HEIGHT
-  local WINDOW X Y WIDTH HEIGHT SCREEN deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + 60))
   gui_id=""
   while [ -z "$gui_id" ]; do
     [ $SECONDS -lt $deadline ] || gui_fail "no window \"$1\""
@@ -34,15 +35,23 @@ gui_window() { # NAME WIDTH HEIGHT
     [ -n "$gui_id" ] || sleep 0.1
   done
   # The window reaches its size a moment after it appears.
-  while :; do
-    eval "$(xdotool getwindowgeometry --shell "$gui_id")"
-    [ "$WIDTH" -ge "$2" ] && [ "$HEIGHT" -ge "$3" ] && break
-    [ $SECONDS -lt $deadline ] || gui_fail "window \"$1\" is ${WIDTH}x$HEIGHT, not $2x$3"
+  until gui_place "$2" "$3"; do
+    [ $SECONDS -lt $deadline ] || gui_fail "window \"$1\" is $gui_size, not $2x$3"
     sleep 0.1
   done
+}
+
+# Where the client area of WIDTH x HEIGHT of window gui_id lies; fails while the window is smaller (its
+# size is then in gui_size) or has gone.
+gui_place() { # WIDTH HEIGHT
+  local WINDOW X Y WIDTH HEIGHT SCREEN geometry
+  geometry=$(xdotool getwindowgeometry --shell "$gui_id" 2>/dev/null) || { gui_size=none; return 1; }
+  eval "$geometry"
+  gui_size=${WIDTH}x$HEIGHT
+  [ "$WIDTH" -ge "$1" ] && [ "$HEIGHT" -ge "$2" ] || return 1
   # Where Wine draws the frame itself it lies inside the X window: the client area is at the bottom centre.
-  gui_inset_x=$(((WIDTH - $2) / 2))
-  gui_inset_y=$((HEIGHT - $3 - gui_inset_x))
+  gui_inset_x=$(((WIDTH - $1) / 2))
+  gui_inset_y=$((HEIGHT - $2 - gui_inset_x))
   gui_left=$((X + gui_inset_x))
   gui_top=$((Y + gui_inset_y))
 }

@@ -8,27 +8,29 @@
 #   second byte is a backslash's.
 # Each time: the files, setup.log, the links, the entry among the installed programs, and an
 # uninstallation that leaves the prefix as it was and nothing in the temporary folder.
-#   letters.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE
+#   letters.sh WORK WINE_RUN DIST STAGE URL_RECORDER_EXE WINDOW_TEXTS_EXE COMMIT_TEXT_EXE
 set -euo pipefail
+commit_text=$7
 source "$(dirname "$0")/wizard_steps.sh" "$@"
 
 settings='C:\users\All Users\Application Data\Braxhollow\Quorvel\'
 
-# Replaces the text of the box at X,Y and checks that the box holds it: a letter outside the keyboard's
-# layout is typed through a key remapped for it, and now and then one is lost on the way.
-retype_exactly() { # X Y TEXT
-  local attempt deadline
-  for attempt in 1 2 3; do
-    retype "$1" "$2" "$3"
-    # On a busy machine the box may take the last keys a while after the window looked still.
-    deadline=$((SECONDS + 10))
-    while [ $SECONDS -lt $deadline ]; do
-      "${GUI_PROBE[@]}" "Quorvel Setup" 2>/dev/null | tr -d '\r' | grep -qxF "$(printf 'Edit\t1\t1\t%s' "$3")" &&
-        return
-      sleep 0.2
-    done
+# Replaces the text of the box at X,Y with TEXT as a user's input method enters letters outside the
+# keyboard's layout: the box clicked and its text selected, TEXT committed as Unicode characters. Then
+# waits until the box holds exactly TEXT: on a busy machine it may take the characters a while after the
+# window looked still.
+enter_text() { # X Y TEXT
+  local deadline said box
+  gui_click "$1" "$2" box
+  gui_keys End shift+Home
+  said=$("$run" "$commit_text" "Quorvel Setup" "$3" | tr -d '\r') || gui_fail "\"$3\" was not entered: $said"
+  box=$(printf 'Edit\t1\t1\t%s' "$3")
+  deadline=$((SECONDS + 60))
+  until "${GUI_PROBE[@]}" "Quorvel Setup" 2>/dev/null | tr -d '\r' | grep -qxF "$box"; do
+    [ $SECONDS -lt $deadline ] || { gui_shoot entered-in-vain; gui_fail "the box at $1,$2 never held \"$3\""; }
+    sleep 0.2
   done
-  gui_fail "the box at $1,$2 never held \"$3\""
+  gui_settle entered
 }
 
 # The values of a registry key as text, through an export (the console would show them in its code page).
@@ -69,8 +71,7 @@ begin pawel
 [ -d "$prefix/drive_c/users/Paweł" ] || gui_fail "the prefix has no profile of Paweł: $(ls "$prefix/drive_c/users")"
 before_files=$(prefix_files)
 to_destination_page
-retype_exactly 390 322 'C:\Программы\Quorvel'
-gui_settle typed
+enter_text 390 322 'C:\Программы\Quorvel'
 destination_to_ready_page
 install_and_finish
 end
@@ -121,9 +122,9 @@ yes_button='はい(&Y)'
 begin japanese
 before_files=$(prefix_files)
 to_destination_page
-retype_exactly 390 322 'C:\機能'
+enter_text 390 322 'C:\機能'
 gui_click 340 495 start-menu
-retype_exactly 390 370 'データ表'
+enter_text 390 370 'データ表'
 gui_settle group-typed
 gui_click 340 495 tasks
 gui_click 243 352 no-music

@@ -13,17 +13,36 @@ source "$(dirname "$0")/wizard_steps.sh" "$@"
 
 # The splash on the screen is the bitmap that the build drew, pixel for pixel: the program keeps it
 # compressed among its resources and unpacks it itself.
-# A window that has just been mapped may not have been painted yet: its picture is taken again until it
-# shows the splash, or for up to a minute.
+# A window that has just been mapped may not have been painted yet. And the X server keeps no contents of
+# a window (no backing store): Wine paints into a picture of its own and copies it to the X window, again
+# only when the server reports the window exposed, and a copy that reaches the server before the window
+# is shown is lost. So each round finds the windows of that title anew (the splash is the one that shows
+# the bitmap), and while the pictures stay wrong every window is exposed (xrefresh) every few seconds, for
+# up to two minutes.
 check_splash() {
-  local shown=$work/$name/splash-shown.png drawn=$work/$name/splash.bmp differing deadline=$((SECONDS + 60))
+  local shown=$work/$name/splash-shown.png drawn=$work/$name/splash.bmp deadline=$((SECONDS + 120))
+  local expose_at=$((SECONDS + 3)) exposures=0 windows id differing seen
   zcat "$(dirname "$dist")/assets/images/splash.bmp.gz" >"$drawn"
   while :; do
-    gui_picture "$shown" || gui_fail "no picture of the splash"
-    convert "$shown" -crop "514x297+$gui_inset_x+$gui_inset_y" +repage "$shown"
-    differing=$(compare -metric AE "$drawn" "$shown" null: 2>&1) || true
-    [ "$differing" != 0 ] || return 0
-    [ $SECONDS -lt $deadline ] || gui_fail "the splash differs from its bitmap in $differing pixels"
+    windows=$(xdotool search --onlyvisible --name '^Quorvel Setup$' 2>/dev/null) || true
+    seen=""
+    for id in $windows; do
+      gui_id=$id
+      gui_place 514 327 && gui_picture "$shown" || { seen="$seen $id: $gui_size, no picture;"; continue; }
+      convert "$shown" -crop "514x297+$gui_inset_x+$gui_inset_y" +repage "$shown"
+      differing=$(compare -metric AE "$drawn" "$shown" null: 2>&1) || true
+      [ "$differing" != 0 ] || return 0
+      seen="$seen $id: $gui_size, $differing pixels differ"
+      [ "$(convert "$shown" -format '%[max]' info:)" != 0 ] || seen="$seen, all black"
+      seen="$seen;"
+    done
+    [ $SECONDS -lt $deadline ] || gui_fail "no window showed the splash as its bitmap after $exposures" \
+      "exposures (${seen:- no window}; the last picture is $shown)"
+    if [ $SECONDS -ge $expose_at ]; then
+      xrefresh
+      exposures=$((exposures + 1))
+      expose_at=$((SECONDS + 3))
+    fi
     sleep 0.2
   done
 }
