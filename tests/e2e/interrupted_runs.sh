@@ -124,17 +124,18 @@ over() { ended && no_copy_running; }
 
 # Runs LINE to its end and sets $status; the uninstaller's copy is waited for too. Setup and the
 # uninstaller open their log LOG (a Linux path) before anything else: a run that has not within a minute
-# was never started by Wine, which happens rarely right after a kill and then hangs; it is ended and run
-# once more, noted in restarted.log beside the prefix as the runner notes its own second starts.
+# was never started by Wine, which happens rarely right after a kill (it hangs, or ends at once with
+# nothing said, once even twice in a row); it is ended and run again, at most three times in all, noted in
+# restarted.log beside the prefix as the runner notes its own second starts.
 finish_run() { # LINE LOG
   local attempt runner
   rm -f "$2"
-  for attempt in 1 2; do
+  for attempt in 1 2 3; do
     rm -f "$own/finished"
     (cd "$own" && COMMAND_LINE=$1 timeout 600 "$run" --again-if-not-started "$print_exit_code" \
-      --line-from-environment 2>/dev/null | tr -d '\r' >"$own/finished") &
+      --line-from-environment 2>"$own/finished-errors" | tr -d '\r' >"$own/finished") &
     runner=$!
-    if [ $attempt = 2 ] || wait_until 60 test -e "$2"; then
+    if [ $attempt = 3 ] || wait_until 60 test -e "$2"; then
       wait "$runner" || true
       break
     fi
@@ -144,7 +145,7 @@ finish_run() { # LINE LOG
     "$run" --start
   done
   status=$(cat "$own/finished" 2>/dev/null)
-  [ -n "$status" ] || status="none (it did not end)"
+  [ -n "$status" ] || status="none (it did not end): $(tr -d '\r' <"$own/finished-errors" | tail -3 | tr '\n' ' ')"
   wait_until 30 no_copy_running || true
   copy_removed
 }

@@ -58,7 +58,9 @@ TEST(WriterFailureTest, AFullDiskIsNamedWithItsFileAndTheSystemsCode) {
         code = error.SystemCode();
     }
     EXPECT_EQ(message, "Stream write error");
-    EXPECT_EQ(path, target + "\\large.dat");
+    // The pool writes the small file beside the stream of the large one: on a busy machine its write may
+    // come after the large one has filled the disk, and is then the one that fails.
+    EXPECT_TRUE(path == target + "\\large.dat" || path == target + "\\small.txt") << path;
     EXPECT_EQ(code, static_cast<unsigned long>(ERROR_DISK_FULL));
     EXPECT_TRUE(IsDiskFull(code));
     WIN32_FIND_DATAW found;
