@@ -66,7 +66,8 @@ std::string Contents(const fs::path& Path) {
     return std::string(std::istreambuf_iterator<char>(Stream), {});
 }
 
-// The message is given as if the archive read were Archive, so that both readings compare.
+// The message names either archive file as "<archive>", so that both readings compare. Both paths are
+// replaced, whichever was read: a name in the archive may hold either, and reads the same both ways.
 Outcome Extract(const Workspace& W, const fs::path& Archive, std::int32_t WholeEntryLimit, unsigned Writers) {
     fs::remove_all(W.Target);
     // A sub-folder, so that entries naming it get written.
@@ -76,10 +77,13 @@ Outcome Extract(const Workspace& W, const fs::path& Archive, std::int32_t WholeE
         ExtractArchive(Archive.string(), W.Target.string(), nullptr, WholeEntryLimit, Writers);
     } catch (const EArchiveError& Error) {
         Result.Message = Error.what();
-        const std::string Read = Archive.string(), Named = W.Archive.string();
-        for (std::size_t At = 0; (At = Result.Message.find(Read, At)) != std::string::npos;
-             At += Named.size())
-            Result.Message.replace(At, Read.size(), Named);
+        const std::string Named = "<archive>";
+        for (const fs::path& Path : {W.Archive, W.Vouched}) {
+            const std::string Read = Path.string();
+            for (std::size_t At = 0; (At = Result.Message.find(Read, At)) != std::string::npos;
+                 At += Named.size())
+                Result.Message.replace(At, Read.size(), Named);
+        }
     }
     for (const fs::directory_entry& Item : fs::recursive_directory_iterator(W.Root)) {
         if (Item.is_directory())
