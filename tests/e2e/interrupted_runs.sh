@@ -357,7 +357,9 @@ kill_case() { # KIND STOP|- DELAY|- NEXT...
     if [ "$next" = setup ]; then
       finish_run "$(setup_line "${kind_setup[$kind]}" again)" "$work/logs/$worker-again.log"
       found=$(problems "${kind_setup[$kind]}")
-    elif [ -e "$program/Uninstaller.exe" ]; then
+    elif cmp -s "$program/Uninstaller.exe" "$kit/Uninstaller.exe"; then
+      # Only a whole program can be started: a kill while setup wrote a new one leaves part of it, which
+      # nothing points at yet and which the next setup takes back by the journal.
       finish_run "$(uninstall_line uninstall)" "$work/logs/$worker-uninstall.log"
       found=$(problems 0)
     elif [ "$kind" = uninstall ]; then
@@ -365,7 +367,8 @@ kill_case() { # KIND STOP|- DELAY|- NEXT...
       status=0 next="no uninstaller to run"
       found=$(problems 0)
     else
-      # Killed before the uninstaller was there: nothing may point at it. The files are the next setup's.
+      # Killed before the uninstaller was there whole: nothing may point at it. The files are the next
+      # setup's.
       status=0 next="no uninstaller to run"
       found=$(! has_key "$key" || echo "an entry, with no uninstaller"
         for link in "${links[@]}"; do [ ! -e "$link" ] || echo "the link ${link##*/}, with no uninstaller"; done)
