@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // An error whose message is what the user is shown, with what exit codes and logs are taken from instead:
 // the system's code of the call that failed (GetLastError's or a registry status on Windows, errno's
