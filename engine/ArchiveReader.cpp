@@ -18,7 +18,16 @@ std::size_t LongestStream(std::size_t size) {
 } // namespace
 
 ArchiveReader::ArchiveReader(const std::string& ArchivePath, std::int32_t WholeEntryLimit)
-    : path_(ArchivePath), wholeEntryLimit_(WholeEntryLimit), input_(ArchivePath) {
+    : ArchiveReader(ArchivePath, 0, WholeEntryLimit) {
+    ownInput_ = std::make_unique<TVerifiedInput>(ArchivePath);
+    input_ = ownInput_.get();
+    runEnd_ = UINT64_MAX;
+    reading_ = "its entry count";
+    entriesLeft_ = std::max(ReadInt32(), 0);
+}
+
+ArchiveReader::ArchiveReader(const std::string& ArchivePath, std::size_t File, std::int32_t WholeEntryLimit)
+    : path_(ArchivePath), wholeEntryLimit_(WholeEntryLimit), file_(File) {
     ahead_ = AllocateLargeBuffer(InputBlockSize);
     aheadCapacity_ = InputBlockSize;
     window_ = AllocateLargeBuffer(OutputChunkSize);
@@ -28,8 +37,29 @@ ArchiveReader::ArchiveReader(const std::string& ArchivePath, std::int32_t WholeE
     decompressor_.reset(libdeflate_alloc_decompressor());
     if (!decompressor_)
         throw EArchiveError("Error");
-    reading_ = "its entry count";
-    entriesLeft_ = std::max(ReadInt32(), 0);
+}
+
+void ArchiveReader::StartRun(TArchiveRun Run, TVerifiedInput* Input) {
+    if (Run.Bytes) {
+        ahead_ = std::move(Run.Bytes);
+        aheadCapacity_ = Run.Length;
+    }
+    aheadBegin_ = 0;
+    aheadEnd_ = Run.Length;
+    ownInput_.reset();
+    input_ = Input;
+    inputPosition_ = Run.Offset + Run.Length;
+    runEnd_ = limit_ = Run.End;
+    inputEnds_ = Run.AtEnd;
+    position_ = static_cast<std::int64_t>(Run.Offset);
+    entriesLeft_ = Run.Entries;
+    entryNumber_ = Run.FirstEntry;
+    dataPending_ = false;
+}
+
+void ArchiveReader::ReadOn(std::int32_t Entries) {
+    entriesLeft_ += Entries;
+    runEnd_ = limit_ = UINT64_MAX;
 }
 
 bool ArchiveReader::Next(ArchiveEntry& Entry) {
@@ -67,25 +97,51 @@ void ArchiveReader::ReadData(const Sink& Consume) {
     InflateStreaming(Consume);
 }
 
-// The stream is handed whole to libdeflate, with all the archive that its longest zlib encoding could
-// take. Only a stream that inflates to exactly its size, checksum included, is taken; otherwise nothing
-// is consumed, and the streaming path reads the entry again and reports what is wrong with it.
+std::shared_ptr<const unsigned char[]> ArchiveReader::ReadWhole() {
+    const auto size = static_cast<std::size_t>(current_.Size);
+    std::shared_ptr<unsigned char[]> data = std::make_shared_for_overwrite<unsigned char[]>(size);
+    if (!dataPending_)
+        return data;
+    dataPending_ = false;
+    reading_ = "\"" + current_.Name + "\"";
+    if (current_.Size <= wholeEntryLimit_ && InflateWholeInto(data.get()))
+        return data;
+    std::size_t filled = 0;
+    InflateStreaming([&](const unsigned char* chunk, std::size_t length) {
+        std::memcpy(data.get() + filled, chunk, length);
+        filled += length;
+    });
+    return data;
+}
+
 bool ArchiveReader::InflateWhole(const Sink& consume) {
-    const std::size_t size = static_cast<std::size_t>(current_.Size);
-    const std::size_t available = Fill(LongestStream(size));
     // Allocated once at its largest: the system provides its pages only as they are first written, and
     // one buffer reused beats a new one, with fresh pages, for each larger entry.
     if (!output_)
         output_ = AllocateLargeBuffer(static_cast<std::size_t>(std::max(wholeEntryLimit_, 1)));
+    if (!InflateWholeInto(output_.get()))
+        return false;
+    if (current_.Size > 0)
+        consume(output_.get(), static_cast<std::size_t>(current_.Size));
+    return true;
+}
+
+// The stream is handed whole to libdeflate, with all the archive that its longest zlib encoding could
+// take, up to the run's end. Only a stream that inflates to exactly its size, checksum included, is
+// taken; otherwise nothing is consumed, and the streaming path reads the entry again and reports what is
+// wrong with it.
+bool ArchiveReader::InflateWholeInto(unsigned char* output) {
+    const std::size_t size = static_cast<std::size_t>(current_.Size);
+    const std::uint64_t runLeft = limit_ - std::min(limit_, static_cast<std::uint64_t>(position_));
+    const std::size_t available =
+        Fill(static_cast<std::size_t>(std::min<std::uint64_t>(LongestStream(size), runLeft)));
     std::size_t used = 0, inflated = 0;
     const libdeflate_result result = libdeflate_zlib_decompress_ex(
-        decompressor_.get(), ahead_.get() + aheadBegin_, available, output_.get(), size, &used, &inflated);
+        decompressor_.get(), ahead_.get() + aheadBegin_, available, output, size, &used, &inflated);
     if (result != LIBDEFLATE_SUCCESS || inflated != size)
         return false;
     aheadBegin_ += used;
     position_ += static_cast<std::int64_t>(used);
-    if (size > 0)
-        consume(output_.get(), size);
     return true;
 }
 
@@ -134,12 +190,33 @@ std::size_t ArchiveReader::Fill(std::size_t wanted) {
     aheadEnd_ = kept;
     const std::size_t goal = std::min(aheadCapacity_, std::max(wanted, InputBlockSize));
     while (aheadEnd_ < wanted) {
-        const std::size_t read = input_.Read(ahead_.get() + aheadEnd_, goal - aheadEnd_);
+        const std::size_t read = ReadInput(ahead_.get() + aheadEnd_, goal - aheadEnd_);
         if (read == 0)
             break;
         aheadEnd_ += read;
     }
     return aheadEnd_ - aheadBegin_;
+}
+
+// A run's reading stops at its end as the index gives it; a run that goes on past it reads on only where
+// no block digests vouch for the archive, as reading it front to back would.
+std::size_t ArchiveReader::ReadInput(unsigned char* to, std::size_t length) {
+    if (inputPosition_ >= limit_) {
+        if (HasVouchedBlocks(path_))
+            ThrowDifferingSetupFile(path_, file_);
+        limit_ = UINT64_MAX;
+    }
+    if (!input_) {
+        if (inputEnds_)
+            return 0;
+        ownInput_ =
+            std::make_unique<TVerifiedInput>(path_, TVerifiedInput::DefaultAheadBudget, inputPosition_);
+        input_ = ownInput_.get();
+    }
+    const std::size_t read =
+        input_->Read(to, static_cast<std::size_t>(std::min<std::uint64_t>(length, limit_ - inputPosition_)));
+    inputPosition_ += read;
+    return read;
 }
 
 // inflateBack is C: the callbacks report failures through their results, never by throwing.

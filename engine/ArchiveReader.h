@@ -19,6 +19,20 @@ struct ArchiveEntry {
     std::int32_t Size = 0;
 };
 
+// A run of an archive's entries that its index locates: Entries entries from FirstEntry (counted from
+// 0), from the header at Offset to End. Bytes holds the first Length bytes of them, read already, or is
+// empty for a run read from an input the caller hands over. AtEnd: the archive itself ends after those
+// Length bytes, before End.
+struct TArchiveRun {
+    std::int32_t FirstEntry = 0;
+    std::int32_t Entries = 0;
+    std::uint64_t Offset = 0;
+    std::uint64_t End = 0;
+    LargeBuffer Bytes;
+    std::size_t Length = 0;
+    bool AtEnd = false;
+};
+
 // Reads a payload archive front to back in one pass and in bounded memory, each block of an archive that
 // setup.exe vouches for checked before any byte of it is used (VerifiedInput.h). Each entry's data is one
 // zlib stream, inflated to its end so that its Adler-32 trailer is checked; what was read ahead beyond it
@@ -40,6 +54,11 @@ class ArchiveReader {
 
     explicit ArchiveReader(const std::string& ArchivePath,
                            std::int32_t WholeEntryLimit = DefaultWholeEntryLimit);
+    // A reader of runs of the archive, StartRun for each, with the same checks and messages as reading
+    // the whole archive front to back. A run never reads past its End: where it would, the index does
+    // not match the archive. When the archive's blocks are vouched for, that raises as a differing file;
+    // otherwise the run reads on, as the front-to-back reading does, and AtRunEnd tells.
+    ArchiveReader(const std::string& ArchivePath, std::size_t File, std::int32_t WholeEntryLimit);
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
@@ -50,9 +69,20 @@ class ArchiveReader {
     // Inflates the current entry's stream, handing its Size bytes to Consume in one call or in chunks.
     void ReadData(const Sink& Consume);
 
+    // The current entry's data whole (Size bytes, inflated as ReadData does), in a buffer of its own.
+    std::shared_ptr<const unsigned char[]> ReadWhole();
+
     // How far the archive is consumed; during a stream, all that inflate was handed, so it may step back
     // a little after the stream. Counted as the reader goes, so that asking costs nothing.
     std::int64_t Position() const { return position_; }
+
+    // The run's entries come next; the bytes after Run.Length are read from Input (when given; else the
+    // archive is opened there only if the run goes past its bytes).
+    void StartRun(TArchiveRun Run, TVerifiedInput* Input = nullptr);
+    // Whether the run's entries ended exactly where the index says; after the last one.
+    bool AtRunEnd() const { return static_cast<std::uint64_t>(position_) == runEnd_; }
+    // The rest of the archive, Entries more entries, is read front to back after the run's.
+    void ReadOn(std::int32_t Entries);
 
   private:
     struct InflateTraits {
@@ -67,8 +97,10 @@ class ArchiveReader {
     };
 
     bool InflateWhole(const Sink& consume);
+    bool InflateWholeInto(unsigned char* output);
     void InflateStreaming(const Sink& consume);
     std::size_t Fill(std::size_t wanted);
+    std::size_t ReadInput(unsigned char* to, std::size_t length);
     static unsigned Pull(void* self, z_const unsigned char** data);
     static int Push(void* self, unsigned char* data, unsigned length);
     void ReadZlibHeader();
@@ -83,7 +115,15 @@ class ArchiveReader {
 
     std::string path_;
     std::int32_t wholeEntryLimit_;
-    TVerifiedInput input_;
+    std::size_t file_ = 0;
+    std::unique_ptr<TVerifiedInput> ownInput_;
+    TVerifiedInput* input_ = nullptr;
+    // A run's bytes end at runEnd_, or with the archive (inputEnds_); reads stop at limit_, the run's end
+    // until it is passed.
+    std::uint64_t inputPosition_ = 0;
+    std::uint64_t runEnd_ = 0;
+    std::uint64_t limit_ = UINT64_MAX;
+    bool inputEnds_ = false;
     z_stream stream_{};
     UniqueHandle<InflateTraits> inflater_;
     UniqueHandle<DecompressorTraits> decompressor_;

@@ -13,6 +13,9 @@
 // name of the entry being written. Called at most once per output chunk.
 using TExtractProgress = std::function<void(std::int64_t Consumed, const std::string& Name)>;
 
+// min(4, cores) threads inflate the runs of an archive that has an index.
+unsigned DefaultInflaters();
+
 class TStagedFiles;
 
 // Extracts every entry of the payload archive at ArchivePath into the existing folder TargetFolder,
@@ -23,16 +26,21 @@ class TStagedFiles;
 // WholeEntryLimit bytes are inflated whole in memory (the tests also run every case through the
 // streaming path alone, with a limit below zero); the small ones among them are written by a pool of
 // Writers threads (none: by the reading thread), with the same files and messages as one thread.
+// An archive with an index (VouchForIndex) is inflated by runs of entries, side by side, on Inflaters
+// threads, with the same files and messages as read front to back; an index that does not match the
+// archive refuses it as a differing file.
 // Progress is called on the calling thread only.
 void ExtractArchive(const std::string& ArchivePath, const std::string& TargetFolder,
                     const TExtractProgress& Progress = nullptr,
                     std::int32_t WholeEntryLimit = ArchiveReader::DefaultWholeEntryLimit,
-                    unsigned Writers = TWriterPool::DefaultThreads());
+                    unsigned Writers = TWriterPool::DefaultThreads(),
+                    unsigned Inflaters = DefaultInflaters());
 
 // The same, with the files staged among those of a larger run, which commits them (StagedFiles.h).
 void StageArchive(const std::string& ArchivePath, const std::string& TargetFolder, TStagedFiles& Files,
                   const TExtractProgress& Progress = nullptr,
-                  std::int32_t WholeEntryLimit = ArchiveReader::DefaultWholeEntryLimit);
+                  std::int32_t WholeEntryLimit = ArchiveReader::DefaultWholeEntryLimit,
+                  unsigned Inflaters = DefaultInflaters());
 
 // The names of the archive's entries, in order (each checked as extraction checks it). The data is read
 // through, to find where each next entry starts.

@@ -21,3 +21,11 @@ inline std::int64_t TellPosition(std::FILE* File) {
     return ftello(File);
 #endif
 }
+
+inline bool SeekFile(std::FILE* File, std::uint64_t Position) {
+#ifdef _WIN32
+    return _fseeki64(File, static_cast<std::int64_t>(Position), SEEK_SET) == 0;
+#else
+    return fseeko(File, static_cast<off_t>(Position), SEEK_SET) == 0;
+#endif
+}

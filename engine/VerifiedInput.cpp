@@ -20,6 +20,7 @@ namespace {
 
 // Filled once at the start, before anything reads a vouched file.
 std::vector<std::shared_ptr<const TVouchedFile>> Vouched;
+std::vector<std::pair<std::string, std::shared_ptr<const TVouchedIndex>>> Indexes;
 
 std::mutex DifferingLock;
 std::optional<std::string> Differing;
@@ -61,12 +62,45 @@ void VouchForBlocks(const std::string& Path, std::size_t File, SetupDigests::TFi
     Vouched.push_back(std::move(entry));
 }
 
+void VouchForIndex(const std::string& Path, std::size_t File, SetupDigests::TArchiveIndex Index) {
+    auto entry = std::make_shared<const TVouchedIndex>(TVouchedIndex{File, std::move(Index)});
+    for (auto& [path, index] : Indexes)
+        if (SamePath(path, Path)) {
+            index = std::move(entry);
+            return;
+        }
+    Indexes.emplace_back(Path, std::move(entry));
+}
+
+std::shared_ptr<const TVouchedIndex> VouchedIndex(const std::string& Path) {
+    for (const auto& [path, index] : Indexes)
+        if (SamePath(path, Path))
+            return index;
+    return nullptr;
+}
+
+bool HasVouchedBlocks(const std::string& Path) {
+    return std::any_of(Vouched.begin(), Vouched.end(),
+                       [&](const auto& each) { return SamePath(each->Path, Path); });
+}
+
 std::optional<std::string> DifferingSetupFile() {
     const std::lock_guard guard(DifferingLock);
     return Differing;
 }
 
-TVerifiedInput::TVerifiedInput(const std::string& Path) : path_(Path), file_(OpenFile(Path, "rb")) {
+void ThrowDifferingSetupFile(const std::string& Path, std::size_t File) {
+    const std::string message = SetupDigests::DiffersMessage(Path, File);
+    {
+        const std::lock_guard guard(DifferingLock);
+        if (!Differing)
+            Differing = message;
+    }
+    throw EArchiveError(message);
+}
+
+TVerifiedInput::TVerifiedInput(const std::string& Path, std::size_t AheadBudget, std::uint64_t From)
+    : path_(Path), file_(OpenFile(Path, "rb")) {
     if (!file_)
         ThrowFileError("Cannot open file", Path);
     // Whole blocks, or the reader's own read-ahead: no second buffer in between.
@@ -74,6 +108,8 @@ TVerifiedInput::TVerifiedInput(const std::string& Path) : path_(Path), file_(Ope
     for (const auto& each : Vouched)
         if (SamePath(each->Path, Path))
             vouched_ = each;
+    if (!vouched_ && From > 0 && !SeekFile(file_.get(), From))
+        ThrowFileError("Cannot read file", Path);
     // A file vouched for as empty is read as empty, whatever it holds now.
     if (!vouched_ || vouched_->Blocks.Blocks.empty())
         return;
@@ -177,11 +213,5 @@ std::size_t TVerifiedInput::ReadBlock(unsigned char* to, std::size_t length) {
 
 // A file cut short, grown or changed in any byte of the block: not the file that setup.exe vouches for.
 void TVerifiedInput::ThrowDiffers() {
-    const std::string message = SetupDigests::DiffersMessage(path_, vouched_->File);
-    {
-        const std::lock_guard guard(DifferingLock);
-        if (!Differing)
-            Differing = message;
-    }
-    throw EArchiveError(message);
+    ThrowDifferingSetupFile(path_, vouched_->File);
 }

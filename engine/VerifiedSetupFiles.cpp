@@ -40,6 +40,8 @@ void VerifySetupFiles(const std::string& Folder, const SetupDigests::TRoom& Room
     const std::string text = ReadSetupFile(license);
     if (Sha256Of(text.data(), text.size()) != Room.LicenseDigest)
         throw std::runtime_error(SetupDigests::DiffersMessage(license, SetupDigests::License));
-    for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i)
+    for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i) {
         VouchForBlocks(paths[i], i, Room.Archives[i]);
+        VouchForIndex(paths[i], i, Room.Indexes[i]);
+    }
 }

@@ -1,6 +1,7 @@
 #include "setup_digests.h"
 
 #include "ArchiveError.h"
+#include "ArchiveIndex.h"
 #include "FileError.h"
 #include "NativeFiles.h"
 #include "SetupDigests.h"
@@ -16,6 +17,11 @@
 #include <optional>
 
 namespace {
+
+constexpr std::size_t UninstallerIndexPoints = 4;
+constexpr std::size_t DigestRoom =
+    (SetupDigests::PayloadSize - SetupDigests::HeaderSize - SetupDigests::IndexRoom) /
+    SetupDigests::DigestSize;
 
 std::string ReadAll(const std::string& Path) {
     UniqueFile Input(OpenFile(Path, "rb"));
@@ -117,17 +123,20 @@ void FillSetupDigests(const std::string& SetupPath, const std::string& Folder) {
     for (std::size_t I = 0; I < SetupDigests::FileCount; ++I)
         Paths[I] = Joined(Folder, SetupDigests::Files[I]);
     const std::uint64_t SetupSize = SizeOf(Paths[0]), UninstallerSize = SizeOf(Paths[1]);
-    const std::uint32_t BlockSize = SetupDigests::BlockSizeFor(SetupSize, UninstallerSize);
+    // The uninstaller's archive holds two entries; the product's takes the rest of the indexes' room.
+    SetupDigests::TRoom Digests;
+    Digests.Indexes[1] = IndexOfArchive(Paths[1], UninstallerIndexPoints);
+    Digests.Indexes[0] = IndexOfArchive(Paths[0], SetupDigests::IndexPointRoom - Digests.Indexes[1].size());
+    const std::uint32_t BlockSize =
+        SetupDigests::BlockSizeFor(SetupSize, UninstallerSize, SetupDigests::IndexRoom);
     if (BlockSize == 0)
         throw EArchiveError(
             "Setup.dat (" + std::to_string(SetupSize) + " bytes) and Uninstaller.dat (" +
             std::to_string(UninstallerSize) +
             " bytes) are too large for the digests in setup.exe: together they may span at most " +
-            std::to_string(SetupDigests::BlockDigestRoom) + " blocks of " +
-            std::to_string(SetupDigests::LargestBlock >> 20) + " MiB (" +
-            std::to_string(SetupDigests::BlockDigestRoom * (SetupDigests::LargestBlock >> 20)) +
+            std::to_string(DigestRoom) + " blocks of " + std::to_string(SetupDigests::LargestBlock >> 20) +
+            " MiB (" + std::to_string(DigestRoom * (SetupDigests::LargestBlock >> 20)) +
             " MiB), each one's last block counted whole");
-    SetupDigests::TRoom Digests;
     // Each size recorded is that of the bytes whose digests are recorded.
     for (std::size_t I = 0; I < SetupDigests::ArchiveCount; ++I)
         Digests.Archives[I] = BlocksOfFile(Paths[I], BlockSize);
@@ -180,6 +189,9 @@ std::vector<std::string> VerifyDistribution(const std::string& Folder) {
                     "its block " + std::to_string(Number) + " of " + std::to_string(Recorded.Blocks.size()) +
                         ", at byte " + std::to_string((Number - 1) * Recorded.BlockSize) + ", differs",
                     Path));
+            } else if (!Digests->Indexes[I].empty() && !IndexMatches(Digests->Indexes[I], Path)) {
+                Differing.push_back(
+                    NotTheFile(I, "the index of its entries in setup.exe does not match it", Path));
             }
         } else if (Sha256Of(License.data(), License.size()) != Digests->LicenseDigest) {
             Differing.push_back(NotTheFile(I, "its content differs", Path));

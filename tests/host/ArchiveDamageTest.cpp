@@ -1,9 +1,13 @@
 // Every cut and every flipped byte or bit of a small archive: extraction either fails with one of its
-// messages or gives back the original files, and never writes outside the target folder.
+// messages or gives back the original files, and never writes outside the target folder. Read by runs
+// with the index of the undamaged archive, it ends as read front to back, or, where the damage moved an
+// entry's start, refuses the archive as one the index was not made for.
 
+#include "ArchiveIndex.h"
 #include "Compression.h"
 #include "NameText.h"
 #include "TestSupport.h"
+#include "VerifiedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +100,8 @@ FileMap FilesOf(const std::vector<TestFile>& Files) {
     return Map;
 }
 
-bool IsExtractionMessage(const std::string& Message) {
-    if (Message == "Stream write error")
+bool IsExtractionMessage(const std::string& Message, const std::string& Archive) {
+    if (Message == "Stream write error" || Message == SetupDigests::DiffersMessage(Archive, 0))
         return true;
     for (const char* Prefix : {"Stream read error: \"", "Error: \"", "Corrupt archive \"",
                                "Refused file name \"", "Cannot create file \""})
@@ -108,13 +112,30 @@ bool IsExtractionMessage(const std::string& Message) {
 
 // Entries streamed one by one, both ways in one archive (a.txt is the only entry above 40 bytes), and
 // files written by the reading thread alone: every case must end as it does with entries inflated whole
-// in memory and written by a pool of writers.
+// in memory and written by a pool of writers. The same, by runs of the index: each entry a run of its
+// own, or the first two entries one run.
+enum class Runs { None, EachEntry, FirstTwo };
 struct Way {
     std::int32_t WholeEntryLimit;
     unsigned Writers;
+    Runs Index = Runs::None;
+    unsigned Inflaters = 4;
 };
 const Way Pooled = {ArchiveReader::DefaultWholeEntryLimit, 4};
-const Way OtherWays[] = {{-1, 4}, {40, 4}, {ArchiveReader::DefaultWholeEntryLimit, 0}};
+const Way OtherWays[] = {{-1, 4},
+                         {40, 4},
+                         {ArchiveReader::DefaultWholeEntryLimit, 0},
+                         {ArchiveReader::DefaultWholeEntryLimit, 4, Runs::EachEntry},
+                         {ArchiveReader::DefaultWholeEntryLimit, 0, Runs::FirstTwo, 2},
+                         {40, 4, Runs::EachEntry, 3},
+                         {-1, 4, Runs::FirstTwo, 1}};
+
+SetupDigests::TArchiveIndex IndexOf(const fs::path& Archive, Runs Kind) {
+    const SetupDigests::TArchiveIndex Each = IndexOfArchive(Archive.string(), 1000, 0);
+    if (Kind == Runs::FirstTwo && Each.size() > 3)
+        return {Each.front(), Each[2], Each.back()};
+    return Each;
+}
 
 class ArchiveDamageTest : public testing::Test {
   protected:
@@ -125,12 +146,19 @@ class ArchiveDamageTest : public testing::Test {
         const std::string First = RunOnce(Bytes, Pooled);
         const FileMap FirstFiles = FilesBelow(Target);
         for (const Way& Other : OtherWays) {
-            SCOPED_TRACE("compared with entries inflated whole up to " +
-                         std::to_string(Other.WholeEntryLimit) + " bytes and " +
-                         std::to_string(Other.Writers) + " writers");
-            EXPECT_EQ(RunOnce(Bytes, Other), First);
-            EXPECT_EQ(FilesBelow(Target), FirstFiles);
+            SCOPED_TRACE(
+                "compared with entries inflated whole up to " + std::to_string(Other.WholeEntryLimit) +
+                " bytes, " + std::to_string(Other.Writers) + " writers and " +
+                (Other.Index == Runs::None ? "no index" : std::to_string(Other.Inflaters) + " inflaters"));
+            // Where the damage moved where an entry starts, the index no longer matches the archive.
+            const bool Refused = First.empty() && Other.Index != Runs::None &&
+                                 IndexOf(Archive, Other.Index) != Indexes.at(Other.Index);
+            EXPECT_EQ(RunOnce(Bytes, Other),
+                      Refused ? SetupDigests::DiffersMessage(Archive.string(), 0) : First);
+            EXPECT_EQ(FilesBelow(Target), Refused ? Earlier() : FirstFiles);
         }
+        // The target as the front-to-back reading leaves it, for the caller to check.
+        RunOnce(Bytes, Pooled);
         return First;
     }
 
@@ -140,13 +168,17 @@ class ArchiveDamageTest : public testing::Test {
         for (const auto& [Name, Data] : Earlier())
             WriteFile(Target / Name, Data);
         WriteFile(Archive, Bytes);
+        VouchForIndex(Archive.string(), 0,
+                      How.Index == Runs::None ? SetupDigests::TArchiveIndex() : Indexes.at(How.Index));
         std::string Message;
         try {
-            ExtractArchive(Archive.string(), Target.string(), nullptr, How.WholeEntryLimit, How.Writers);
+            ExtractArchive(Archive.string(), Target.string(), nullptr, How.WholeEntryLimit, How.Writers,
+                           How.Inflaters);
         } catch (const EArchiveError& Error) {
             Message = Error.what();
-            EXPECT_TRUE(IsExtractionMessage(Message)) << Message;
+            EXPECT_TRUE(IsExtractionMessage(Message, Archive.string())) << Message;
         }
+        VouchForIndex(Archive.string(), 0, {});
         EXPECT_EQ(StrayPaths(Box.Path()), std::vector<std::string>{}) << "written outside the target";
         if (!Message.empty())
             ExpectWholeOrEarlierFiles();
@@ -208,6 +240,13 @@ class ArchiveDamageTest : public testing::Test {
     Sandbox Box;
     fs::path Archive = Box.Path() / "archive.dat";
     fs::path Target = Box.Path() / "target";
+    // Of the undamaged archive.
+    const std::map<Runs, SetupDigests::TArchiveIndex> Indexes = [this] {
+        WriteFile(Archive, MakeLayout().Bytes);
+        return std::map<Runs, SetupDigests::TArchiveIndex>{
+            {Runs::EachEntry, IndexOf(Archive, Runs::EachEntry)},
+            {Runs::FirstTwo, IndexOf(Archive, Runs::FirstTwo)}};
+    }();
 };
 
 TEST_F(ArchiveDamageTest, IntactArchiveAndTrailingBytes) {

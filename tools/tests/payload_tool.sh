@@ -112,16 +112,48 @@ expect 0 dist --programs kit product license.txt dist
 # setup.exe is the program's copy with its room filled, written here from the files themselves: the block
 # size (the smallest, 64 KiB, for archives this small), the three sizes, the license's SHA-256, then that of
 # each block of Setup.dat and of Uninstaller.dat.
-filled_setup() { # DIST
+filled_setup() { # DIST: setup.exe's copy with what its room should hold, or a failure
   python3 - "$1" <<'PY'
-import hashlib, struct, sys
+import hashlib, struct, sys, zlib
 folder = sys.argv[1]
 setup, uninstaller, license = (open(f"{folder}/{name}", "rb").read() for name in ("Setup.dat", "Uninstaller.dat", "license.txt"))
 block = 1 << 16
 room = struct.pack("<IQQQ", block, len(setup), len(uninstaller), len(license)) + hashlib.sha256(license).digest()
 for archive in (setup, uninstaller):
     room += b"".join(hashlib.sha256(archive[at:at + block]).digest() for at in range(0, len(archive), block))
-sys.stdout.buffer.write(b"setup Quorvel digests/2" + room.ljust(16384, b"\0") + b" end\n")
+
+def entry_starts(archive):  # where each entry's header starts, then where the last stream ends
+    count, = struct.unpack_from("<i", archive, 0)
+    at, starts = 4, []
+    for _ in range(max(count, 0)):
+        starts.append(at)
+        length, = struct.unpack_from("<i", archive, at)
+        at += 4 + length + 4
+        stream = zlib.decompressobj()
+        stream.decompress(archive[at:])
+        at = len(archive) - len(stream.unused_data)
+    return starts, at
+
+program = open(f"{folder}/setup.exe", "rb").read()
+marker = b"Quorvel digests/2"
+found = program.index(marker) + len(marker)
+at = found + len(room)
+if program[found:at] != room:
+    sys.exit("the digests differ")
+# Each index: its points' count, then (entry, offset) pairs that name entry starts, the last the end.
+for archive in (setup, uninstaller):
+    starts, end = entry_starts(archive)
+    points, = struct.unpack_from("<I", program, at)
+    at += 4
+    index = [struct.unpack_from("<IQ", program, at + 12 * i) for i in range(points)]
+    at += 12 * points
+    if not index or index[0] != (0, 4) or index[-1] != (len(starts), end):
+        sys.exit(f"the index {index[:1]}...{index[-1:]} does not begin and end the archive")
+    if any(offset != starts[entry] for entry, offset in index[:-1]) or index != sorted(set(index)):
+        sys.exit("an index point is no entry's start")
+if program[at:found + 16384].strip(b"\0"):
+    sys.exit("the room holds more")
+sys.stdout.buffer.write(program)
 PY
 }
 filled_setup dist | cmp -s - dist/setup.exe || fail "setup.exe is not the program's copy with the digests"
