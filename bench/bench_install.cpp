@@ -7,6 +7,8 @@
 //        bench_install --commit [--first] [--one-folder] [--spread] [--rounds R] [COUNT...]
 
 #include "Application.h"
+#include "ArchiveIndex.h"
+#include "Compression.h"
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "MainFrame.h"
@@ -115,28 +117,41 @@ int main(int argc, char** argv) {
             inHook += std::chrono::steady_clock::now() - start;
         };
 
-        // The same files again, held and vouched for as payload dist's setup.exe does.
-        fs::copy(work / "source", work / "vouched");
-        const std::string vouched = TextOf(work / "vouched") + "\\";
-        SetupDigests::TRoom room;
+        // The same files again, held and vouched for block by block; and once more with the archives'
+        // indexes as well, as payload dist's setup.exe does.
         const std::uint32_t blockSize = SetupDigests::BlockSizeFor(
-            fs::file_size(work / "source" / "Setup.dat"), fs::file_size(work / "source" / "Uninstaller.dat"));
+            fs::file_size(work / "source" / "Setup.dat"), fs::file_size(work / "source" / "Uninstaller.dat"),
+            SetupDigests::IndexRoom);
         if (blockSize == 0)
             throw std::runtime_error("the archives are too large for the digests' room");
-        for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i)
-            room.Archives[i] = BlocksOfFile(vouched + SetupDigests::Files[i], blockSize);
-        const std::string licenseText = "Benchmark\r\n";
-        room.LicenseSize = licenseText.size();
-        room.LicenseDigest = Sha256Of(licenseText.data(), licenseText.size());
-        VerifySetupFiles(vouched, room);
+        const auto vouchedCopy = [&](const char* name, bool indexed) {
+            fs::copy(work / "source", work / name);
+            const std::string folder = TextOf(work / name) + "\\";
+            SetupDigests::TRoom room;
+            for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i) {
+                room.Archives[i] = BlocksOfFile(folder + SetupDigests::Files[i], blockSize);
+                if (indexed)
+                    room.Indexes[i] =
+                        IndexOfArchive(folder + SetupDigests::Files[i], SetupDigests::IndexPointRoom / 2);
+            }
+            const std::string licenseText = "Benchmark\r\n";
+            room.LicenseSize = licenseText.size();
+            room.LicenseDigest = Sha256Of(licenseText.data(), licenseText.size());
+            VerifySetupFiles(folder, room);
+            return folder;
+        };
+        const std::string vouched = vouchedCopy("vouched", false);
+        const std::string indexed = vouchedCopy("indexed", true);
 
-        double without = 1e9, with = 1e9, withTotal = 0, checked = 1e9;
+        double without = 1e9, with = 1e9, withTotal = 0, checked = 1e9, byRuns = 1e9;
         for (int round = 0; round < Rounds; ++round) {
             OnInstallProgress = nullptr;
             SourceFolder = TextOf(work / "source");
             without = std::min(without, SecondsOfRun(frame, work / "without"));
             SourceFolder = vouched;
             checked = std::min(checked, SecondsOfRun(frame, work / "checked"));
+            SourceFolder = indexed;
+            byRuns = std::min(byRuns, SecondsOfRun(frame, work / "runs"));
             SourceFolder = TextOf(work / "source");
             OnInstallProgress = timedHook;
             const double seconds = SecondsOfRun(frame, work / "with");
@@ -155,6 +170,9 @@ int main(int argc, char** argv) {
                     "blocks of %u KiB, SHA instructions: %s)\n",
                     checked, 100.0 * (checked - without) / without, blockSize >> 10,
                     TSha256::HasShaInstructions() ? "yes" : "no");
+        std::printf("the same with the index:       %7.3f s (%+.2f %%; runs inflated side by side by %u "
+                    "inflaters)\n",
+                    byRuns, 100.0 * (byRuns - without) / without, DefaultInflaters());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_install: %s\n", error.what());
         return 1;

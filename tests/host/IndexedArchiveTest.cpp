@@ -4,6 +4,7 @@
 
 #include "ArchiveIndex.h"
 #include "Compression.h"
+#include "Sha256.h"
 #include "TestSupport.h"
 #include "VerifiedInput.h"
 
@@ -165,6 +166,39 @@ TEST_F(IndexedArchiveTest, WithCheckedBlocksADifferingBlockOrIndexIsRefusedAsThe
         EXPECT_EQ(ExtractedWith(Tools, 4, 4), FileMap{});
         EXPECT_EQ(Message, Differs());
         Bytes[At] = static_cast<char>(Bytes[At] ^ 0x20);
+    }
+}
+
+// fixtures/earlier.dat was made by the payload tool of a build before archives had indexes; its files'
+// digests are in earlier.sha256 as sha256sum wrote them.
+TEST(EarlierArchiveTest, GivesTheSameBytesFrontToBackAndByRuns) {
+    Sandbox Box;
+    const fs::path Archive = Box.Path() / "earlier.dat", Target = Box.Path() / "target";
+    fs::copy_file(QUORVEL_FIXTURES "/earlier.dat", Archive);
+    std::map<std::string, std::string> Expected;
+    const std::string List = ReadFile(QUORVEL_FIXTURES "/earlier.sha256");
+    for (std::size_t At = 0; At < List.size();) {
+        const std::size_t End = List.find('\n', At);
+        Expected[List.substr(At + 66, End - At - 66)] = List.substr(At, 64);
+        At = End + 1;
+    }
+    ASSERT_EQ(Expected.size(), 17u);
+    for (const SetupDigests::TArchiveIndex& Index :
+         {TArchiveIndex{}, IndexOfArchive(Archive.string(), 1000, 0),
+          IndexOfArchive(Archive.string(), 6, 0)}) {
+        SCOPED_TRACE(std::to_string(Index.size()) + " points");
+        fs::remove_all(Target);
+        fs::create_directory(Target);
+        VouchForIndex(Archive.string(), 0, Index);
+        ExtractArchive(Archive.string(), Target.string());
+        std::map<std::string, std::string> Found;
+        for (const auto& [Name, Data] : FilesBelow(Target)) {
+            std::string Hex = HexOf(Sha256Of(Data.data(), Data.size()));
+            std::transform(Hex.begin(), Hex.end(), Hex.begin(),
+                           [](unsigned char C) { return std::tolower(C); });
+            Found[Name] = Hex;
+        }
+        EXPECT_EQ(Found, Expected);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "ArchiveIndex.h"
 #include "FolderPaths.h"
 #include "InstallRunFixture.h"
 #include "Sha256.h"
@@ -207,8 +208,10 @@ TEST_F(InstallRunTest, ABlockThatDiffersStopsTheRunWithNothingCommitted) {
     MakeArchive(source + "\\Setup.dat", payload, {"Quorvel.exe"});
     WriteFile(source + "\\license.txt", "License\r\n");
     SetupDigests::TRoom room;
-    for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i)
+    for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i) {
         room.Archives[i] = BlocksOfFile(source + "\\" + SetupDigests::Files[i], 4096);
+        room.Indexes[i] = IndexOfArchive(source + "\\" + SetupDigests::Files[i], 16, 0);
+    }
     room.LicenseSize = 9;
     room.LicenseDigest = Sha256Of("License\r\n", 9);
     std::string uninstaller = ReadFile(source + "\\Uninstaller.dat");

@@ -1,4 +1,5 @@
 #include "VerifiedSetupFiles.h"
+#include "ArchiveIndex.h"
 #include "Compression.h"
 #include "InstallRunFixture.h"
 #include "SetupDigests.h"
@@ -30,8 +31,11 @@ struct Distribution {
         RemoveTree(payload);
         const std::string license = "License\r\n";
         WriteFile(Folder() + "license.txt", license);
-        for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i)
+        // With the index, so that the archives are read as payload dist's setup.exe reads them: by runs.
+        for (std::size_t i = 0; i < SetupDigests::ArchiveCount; ++i) {
             room.Archives[i] = BlocksOfFile(Folder() + SetupDigests::Files[i], BlockSize);
+            room.Indexes[i] = IndexOfArchive(Folder() + SetupDigests::Files[i], 16);
+        }
         room.LicenseSize = license.size();
         room.LicenseDigest = Sha256Of(license.data(), license.size());
     }
