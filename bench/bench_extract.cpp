@@ -8,15 +8,18 @@
 // (for instance the system's shared libraries), up to SIZE. SIZE defaults to 256M; FOLDER to a
 // temporary folder.
 
+#include "ArchiveIndex.h"
 #include "Compression.h"
 #include "NativeFiles.h"
 #include "StdioFile.h"
+#include "VerifiedInput.h"
 #include "payload_writer.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #include <psapi.h>
 #else
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -319,6 +322,11 @@ fs::path TemporaryFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __linux__
+    // glibc would otherwise serve large buffers freed by one thread from that thread's heap ever after,
+    // which a peak of resident memory then counts whole; Windows gives such buffers back.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     try {
         std::vector<std::string> Arguments(argv + 1, argv + argc);
         std::string Mode = "--mixed";
@@ -364,6 +372,9 @@ int main(int argc, char** argv) {
         ExtractArchive(TextOf(Archive), TextOf(Output));
         const std::vector<std::string> Contents = ReadFiles(Entries, Output);
         const unsigned Writers = TWriterPool::DefaultThreads();
+        // As payload dist indexes Setup.dat.
+        const SetupDigests::TArchiveIndex Index =
+            IndexOfArchive(TextOf(Archive), SetupDigests::IndexPointRoom - 4);
         struct Way {
             const char* Name;
             std::function<void()> Work;
@@ -375,8 +386,14 @@ int main(int argc, char** argv) {
             {"ExtractArchive", [&] { ExtractArchive(TextOf(Archive), TextOf(Output)); }},
             {"write, 1 thread", [&] { RawWrite(Entries, Contents, Output, 0); }},
             {"write, pool", [&] { RawWrite(Entries, Contents, Output, Writers); }},
+            {"by runs (index)",
+             [&] {
+                 VouchForIndex(TextOf(Archive), 0, Index);
+                 ExtractArchive(TextOf(Archive), TextOf(Output));
+                 VouchForIndex(TextOf(Archive), 0, {});
+             }},
         };
-        Measurement Peak{0, 0, 0, 0};
+        Measurement Peak{0, 0, 0, 0}, RunsPeak{0, 0, 0, 0};
         for (int Round = 0; Round < Rounds; ++Round) {
             for (Way& W : Ways) {
                 Fresh();
@@ -385,6 +402,8 @@ int main(int argc, char** argv) {
                 W.Cpu = std::min(W.Cpu, M.CpuSeconds);
                 if (&W == &Ways[1] && M.PeakKiB - M.StartKiB > Peak.PeakKiB - Peak.StartKiB)
                     Peak = M;
+                if (&W == &Ways[4] && M.PeakKiB - M.StartKiB > RunsPeak.PeakKiB - RunsPeak.StartKiB)
+                    RunsPeak = M;
             }
         }
         fs::remove_all(Output);
@@ -401,8 +420,13 @@ int main(int argc, char** argv) {
             Writers);
         std::printf("speed of ExtractArchive / plain zlib:    %6.3f\n", Ways[0].Seconds / Ways[1].Seconds);
         std::printf("time of ExtractArchive / pool's writes:  %6.3f\n", Ways[1].Seconds / Ways[3].Seconds);
+        std::printf("time by runs / ExtractArchive:           %6.3f (%zu runs, %u inflaters)\n",
+                    Ways[4].Seconds / Ways[1].Seconds, Index.size() - 1, DefaultInflaters());
+        std::printf("time by runs / pool's writes:            %6.3f\n", Ways[4].Seconds / Ways[3].Seconds);
         std::printf("peak memory of ExtractArchive: %ld KiB above the process at start (VmHWM %ld KiB)\n",
                     Peak.PeakKiB - Peak.StartKiB, Peak.PeakKiB);
+        std::printf("peak memory by runs:           %ld KiB above the process at start (VmHWM %ld KiB)\n",
+                    RunsPeak.PeakKiB - RunsPeak.StartKiB, RunsPeak.PeakKiB);
         if (OwnFolder)
             fs::remove_all(Folder);
         return 0;

@@ -43,6 +43,9 @@ void ArchiveReader::StartRun(TArchiveRun Run, TVerifiedInput* Input) {
     if (Run.Bytes) {
         ahead_ = std::move(Run.Bytes);
         aheadCapacity_ = Run.Length;
+    } else if (!ahead_) {
+        ahead_ = AllocateLargeBuffer(InputBlockSize);
+        aheadCapacity_ = InputBlockSize;
     }
     aheadBegin_ = 0;
     aheadEnd_ = Run.Length;
@@ -55,6 +58,12 @@ void ArchiveReader::StartRun(TArchiveRun Run, TVerifiedInput* Input) {
     entriesLeft_ = Run.Entries;
     entryNumber_ = Run.FirstEntry;
     dataPending_ = false;
+}
+
+LargeBuffer ArchiveReader::DropRun(std::size_t& Capacity) {
+    Capacity = aheadCapacity_;
+    aheadCapacity_ = aheadBegin_ = aheadEnd_ = 0;
+    return std::move(ahead_);
 }
 
 void ArchiveReader::ReadOn(std::int32_t Entries) {
@@ -97,21 +106,18 @@ void ArchiveReader::ReadData(const Sink& Consume) {
     InflateStreaming(Consume);
 }
 
-std::shared_ptr<const unsigned char[]> ArchiveReader::ReadWhole() {
-    const auto size = static_cast<std::size_t>(current_.Size);
-    std::shared_ptr<unsigned char[]> data = std::make_shared_for_overwrite<unsigned char[]>(size);
+void ArchiveReader::ReadInto(unsigned char* To) {
     if (!dataPending_)
-        return data;
+        return;
     dataPending_ = false;
     reading_ = "\"" + current_.Name + "\"";
-    if (current_.Size <= wholeEntryLimit_ && InflateWholeInto(data.get()))
-        return data;
+    if (current_.Size <= wholeEntryLimit_ && InflateWholeInto(To))
+        return;
     std::size_t filled = 0;
     InflateStreaming([&](const unsigned char* chunk, std::size_t length) {
-        std::memcpy(data.get() + filled, chunk, length);
+        std::memcpy(To + filled, chunk, length);
         filled += length;
     });
-    return data;
 }
 
 bool ArchiveReader::InflateWhole(const Sink& consume) {

@@ -69,8 +69,8 @@ class ArchiveReader {
     // Inflates the current entry's stream, handing its Size bytes to Consume in one call or in chunks.
     void ReadData(const Sink& Consume);
 
-    // The current entry's data whole (Size bytes, inflated as ReadData does), in a buffer of its own.
-    std::shared_ptr<const unsigned char[]> ReadWhole();
+    // The current entry's data whole, Size bytes inflated as ReadData does, into To.
+    void ReadInto(unsigned char* To);
 
     // How far the archive is consumed; during a stream, all that inflate was handed, so it may step back
     // a little after the stream. Counted as the reader goes, so that asking costs nothing.
@@ -79,6 +79,8 @@ class ArchiveReader {
     // The run's entries come next; the bytes after Run.Length are read from Input (when given; else the
     // archive is opened there only if the run goes past its bytes).
     void StartRun(TArchiveRun Run, TVerifiedInput* Input = nullptr);
+    // The run's bytes are no longer needed: their buffer, of Capacity bytes, goes to the caller.
+    LargeBuffer DropRun(std::size_t& Capacity);
     // Whether the run's entries ended exactly where the index says; after the last one.
     bool AtRunEnd() const { return static_cast<std::uint64_t>(position_) == runEnd_; }
     // The rest of the archive, Entries more entries, is read front to back after the run's.

@@ -1,5 +1,7 @@
 #include "InflaterPool.h"
 
+#include "StagedFiles.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -11,16 +13,21 @@
 
 namespace {
 
+// What the runs read and the entries inflated ahead of their turn hold in memory together, until they are
+// staged and written; more only for the run whose turn it is.
+constexpr std::size_t HeldBudget = 16u << 20;
 // A run up to this size is read into memory whole and handed to an inflater; a larger one (large
 // entries) the calling thread stages itself in its turn, read straight from the archive.
-constexpr std::uint64_t LargestHeldRun = 4u << 20;
-// The runs read and not yet staged.
-constexpr std::size_t HeldRunBudget = 8u << 20;
-// An inflater inflates an entry whole ahead of its turn up to this size, in a buffer of its own; a larger
-// one streams into its file in its turn.
-constexpr std::int32_t AheadEntryLimit = 4 << 20;
+constexpr std::uint64_t LargestHeldRun = HeldBudget / 2;
 // The runs are read far ahead already: the checked blocks need not be.
 constexpr std::size_t CheckedAhead = 2u << 20;
+// Progress is passed on to the calling thread after each run and every so many bytes of a large entry:
+// waking a thread costs more than inflating a small entry.
+constexpr std::int64_t ReportStep = 1 << 20;
+
+// Buffers of a megabyte or more are kept for reuse within the budget: a fresh one costs a fault for each of
+// its pages, which for large entries costs about as much as inflating them.
+constexpr std::size_t ShelvedSize = 1u << 20;
 
 std::size_t ReadFully(TVerifiedInput& input, unsigned char* to, std::size_t length) {
     std::size_t done = 0;
@@ -32,6 +39,14 @@ std::size_t ReadFully(TVerifiedInput& input, unsigned char* to, std::size_t leng
     }
     return done;
 }
+
+// An entry parsed, and inflated when it could be, ahead of its turn; what failed waits for the turn.
+struct TAheadEntry {
+    ArchiveEntry Entry;
+    std::shared_ptr<const unsigned char[]> Data;
+    std::exception_ptr HeaderError;
+    std::exception_ptr DataError;
+};
 
 class TInflaterPool {
   public:
@@ -55,13 +70,25 @@ class TInflaterPool {
 
     TPlace PlaceOf(std::size_t run) const;
     static TArchiveRun RunAt(const TPlace& place);
+    void Dispatch(TVerifiedInput& input);
     void Work();
     void StageOwnRun(const TPlace& place, TVerifiedInput& input);
-    void StageRun(ArchiveReader& reader, const TPlace& place, std::int32_t aheadLimit, bool onCaller);
+    void StageRun(ArchiveReader& reader, const TPlace& place, bool ahead, bool onCaller);
+    bool ReadEntry(ArchiveReader& reader, std::int32_t runFirst, TAheadEntry& ahead);
+    void ReadAhead(ArchiveReader& reader, const TPlace& place, std::vector<TAheadEntry>& entries);
+    bool HasTurn(std::int32_t entry);
     bool AwaitTurn(std::int32_t entry);
     void PassTurn(std::int32_t entry);
+    // Takes bytes of the budget once they fit, or at once for the run whose turn it is.
+    void Reserve(std::size_t bytes, std::int32_t runFirst);
+    // A buffer for bytes, reused or new, of capacity bytes; more than the reserved bytes count in the budget
+    // too. Shelve with the lock held.
+    LargeBuffer Take(std::size_t bytes, std::size_t reserved, std::size_t& capacity);
+    void Shelve(LargeBuffer buffer, std::size_t capacity);
     void Fail(std::exception_ptr error);
     void Report(std::int64_t position, const std::string& name, bool onCaller);
+    // Wakes the calling thread, if it waits, for a change it may wait for. With the lock held.
+    void WakeCaller();
     // Waits for Ready on the calling thread, meanwhile passing on what the inflaters report.
     template <class Ready> void WaitReporting(std::unique_lock<std::mutex>& lock, Ready ready);
 
@@ -76,9 +103,15 @@ class TInflaterPool {
     std::int64_t reported_ = 0; // by the calling thread
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each kind of waiter has its own, so that a change wakes only those it concerns.
+    std::condition_variable runQueued_, turnPassed_, budgetFreed_, callerWoken_;
+    bool callerWaits_ = false;
+    unsigned turnWaiters_ = 0;
+    unsigned budgetWaiters_ = 0;
     std::deque<TArchiveRun> queue_;
-    std::size_t heldBytes_ = 0;
+    std::size_t held_ = 0;
+    std::vector<std::pair<std::size_t, LargeBuffer>> shelf_;
+    std::size_t shelved_ = 0;
     unsigned working_ = 0;
     bool noMoreRuns_ = false;
     // The entry whose turn it is to be staged: every entry before it is.
@@ -98,9 +131,17 @@ TInflaterPool::~TInflaterPool() {
         const std::lock_guard lock(mutex_);
         stopped_ = true;
     }
-    changed_.notify_all();
+    runQueued_.notify_all();
+    turnPassed_.notify_all();
+    budgetFreed_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
+    // The writers hold entries whose memory goes back to the budget.
+    try {
+        staging_.Files().Finish();
+    } catch (...) {
+        // The caller meets the same failure when it waits for the writers.
+    }
 }
 
 TInflaterPool::TPlace TInflaterPool::PlaceOf(std::size_t run) const {
@@ -137,7 +178,32 @@ void TInflaterPool::Run() {
     const std::size_t runs = points_.size() - 1;
     for (unsigned i = 0; i < std::min<std::size_t>(inflaters_, runs); ++i)
         threads_.emplace_back(&TInflaterPool::Work, this);
-    for (std::size_t run = 0; run < runs; ++run) {
+    Dispatch(input);
+    {
+        std::unique_lock lock(mutex_);
+        noMoreRuns_ = true;
+        runQueued_.notify_all();
+        WaitReporting(lock, [&] { return working_ == 0 && (queue_.empty() || stopped_ || readingOn_); });
+        stopped_ = true;
+    }
+    runQueued_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+    threads_.clear();
+    if (failure_)
+        std::rethrow_exception(failure_);
+    staging_.Files().Finish();
+    if (progress_) {
+        reported_ = std::max(reported_, consumed_);
+        progress_(reported_, name_);
+    }
+    if (readingOn_)
+        ThrowDifferingSetupFile(path_, index_.File);
+}
+
+// Reads each run in turn: into memory for an inflater while the budget allows, or staged here.
+void TInflaterPool::Dispatch(TVerifiedInput& input) {
+    for (std::size_t run = 0; run < points_.size() - 1; ++run) {
         const TPlace place = PlaceOf(run);
         const std::uint64_t length = place.End - place.Offset;
         const bool held = length <= LargestHeldRun;
@@ -145,13 +211,12 @@ void TInflaterPool::Run() {
             std::unique_lock lock(mutex_);
             WaitReporting(lock, [&] {
                 return stopped_ || readingOn_ ||
-                       (held ? heldBytes_ == 0 || heldBytes_ + length <= HeldRunBudget
-                             : turn_ == place.First);
+                       (held ? held_ == 0 || held_ + length <= HeldBudget : turn_ == place.First);
             });
             if (stopped_ || readingOn_)
-                break;
+                return;
             if (held)
-                heldBytes_ += length;
+                held_ += static_cast<std::size_t>(length);
         }
         if (!held) {
             StageOwnRun(place, input);
@@ -169,7 +234,10 @@ void TInflaterPool::Run() {
                 failure_ = std::current_exception();
                 stopped_ = true;
             }
-            break;
+            lock.unlock();
+            turnPassed_.notify_all();
+            budgetFreed_.notify_all();
+            return;
         }
         // The archive ends inside the run: it is the last.
         const bool atEnd = bytes.AtEnd = bytes.Length < length;
@@ -177,39 +245,21 @@ void TInflaterPool::Run() {
             const std::lock_guard lock(mutex_);
             queue_.push_back(std::move(bytes));
         }
-        changed_.notify_all();
+        runQueued_.notify_one();
         if (atEnd)
-            break;
+            return;
     }
-    {
-        std::unique_lock lock(mutex_);
-        noMoreRuns_ = true;
-        changed_.notify_all();
-        WaitReporting(lock, [&] { return working_ == 0 && (queue_.empty() || stopped_ || readingOn_); });
-        stopped_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& thread : threads_)
-        thread.join();
-    threads_.clear();
-    if (failure_)
-        std::rethrow_exception(failure_);
-    if (progress_) {
-        reported_ = std::max(reported_, consumed_);
-        progress_(reported_, name_);
-    }
-    if (readingOn_)
-        ThrowDifferingSetupFile(path_, index_.File);
 }
 
 void TInflaterPool::Work() {
     try {
-        ArchiveReader reader(path_, index_.File, std::min(wholeEntryLimit_, AheadEntryLimit));
+        ArchiveReader reader(path_, index_.File, wholeEntryLimit_);
         for (;;) {
             TArchiveRun run;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopped_ || readingOn_ || noMoreRuns_ || !queue_.empty(); });
+                runQueued_.wait(lock,
+                                [&] { return stopped_ || readingOn_ || noMoreRuns_ || !queue_.empty(); });
                 if (stopped_ || readingOn_ || queue_.empty())
                     return;
                 run = std::move(queue_.front());
@@ -218,13 +268,17 @@ void TInflaterPool::Work() {
             }
             const TPlace place{run.FirstEntry, run.Entries, run.Offset, run.End};
             reader.StartRun(std::move(run));
-            StageRun(reader, place, std::min(wholeEntryLimit_, AheadEntryLimit), false);
+            StageRun(reader, place, true, false);
+            std::size_t capacity = 0;
+            reader.DropRun(capacity);
             {
                 const std::lock_guard lock(mutex_);
-                heldBytes_ -= static_cast<std::size_t>(place.End - place.Offset);
+                held_ -= static_cast<std::size_t>(place.End - place.Offset);
                 --working_;
+                WakeCaller();
+                if (budgetWaiters_ > 0)
+                    budgetFreed_.notify_all();
             }
-            changed_.notify_all();
         }
     } catch (...) {
         // Only making the reader fails outside an entry's turn: nothing is staged by this thread.
@@ -238,49 +292,99 @@ void TInflaterPool::StageOwnRun(const TPlace& place, TVerifiedInput& input) {
     if (!ownReader_)
         ownReader_ = std::make_unique<ArchiveReader>(path_, index_.File, wholeEntryLimit_);
     ownReader_->StartRun(RunAt(place), &input);
-    StageRun(*ownReader_, place, -1, true);
+    StageRun(*ownReader_, place, false, true);
 }
 
-// The run's entries, each parsed and (up to aheadLimit bytes) inflated ahead of its turn, then staged in
-// it. Errors met ahead wait for the turn, so that an earlier entry's, or the index's, come first.
-void TInflaterPool::StageRun(ArchiveReader& reader, const TPlace& place, std::int32_t aheadLimit,
-                             bool onCaller) {
+// The reader's next entry, and its data inflated whole into a buffer of the pool's when the entry is
+// not too large for that; what fails is kept for the entry's turn. False when the archive has no more.
+bool TInflaterPool::ReadEntry(ArchiveReader& reader, std::int32_t runFirst, TAheadEntry& ahead) {
+    try {
+        if (!reader.Next(ahead.Entry))
+            return false;
+    } catch (...) {
+        ahead.HeaderError = std::current_exception();
+        return true;
+    }
+    // Else streamed into its file in its turn.
+    if (ahead.Entry.Size > wholeEntryLimit_)
+        return true;
+    // An empty file weighs a page too, so that the entries held stay bounded whatever the sizes.
+    const std::size_t bytes = std::max<std::size_t>(static_cast<std::size_t>(ahead.Entry.Size), 4096);
+    Reserve(bytes, runFirst);
+    std::size_t capacity = 0;
+    std::shared_ptr<unsigned char[]> data(
+        Take(static_cast<std::size_t>(ahead.Entry.Size), bytes, capacity).release(),
+        [this, held = std::max(bytes, capacity), capacity](unsigned char* memory) {
+            const std::lock_guard lock(mutex_);
+            held_ -= held;
+            Shelve(LargeBuffer(memory), capacity);
+            WakeCaller();
+            if (budgetWaiters_ > 0)
+                budgetFreed_.notify_all();
+        });
+    try {
+        reader.ReadInto(data.get());
+        ahead.Data = std::move(data);
+    } catch (...) {
+        ahead.DataError = std::current_exception();
+    }
+    return true;
+}
+
+// Until the run's turn comes, its entries are read ahead; up to the first that fails or is to be
+// streamed, which is the last.
+void TInflaterPool::ReadAhead(ArchiveReader& reader, const TPlace& place, std::vector<TAheadEntry>& entries) {
+    while (static_cast<std::int32_t>(entries.size()) < place.Entries && !HasTurn(place.First)) {
+        TAheadEntry& ahead = entries.emplace_back();
+        ReadEntry(reader, place.First, ahead);
+        if (ahead.HeaderError || ahead.DataError || !ahead.Data)
+            return;
+    }
+}
+
+// The run's entries staged in their turn: first those read ahead (their errors raised in their places),
+// then the rest one after the other. The run's end is checked against the index before the turn passes
+// on, so that the next run starts where it is confirmed to.
+void TInflaterPool::StageRun(ArchiveReader& reader, const TPlace& place, bool ahead, bool onCaller) {
+    std::vector<TAheadEntry> entries;
+    if (ahead)
+        ReadAhead(reader, place, entries);
+    if (!AwaitTurn(place.First))
+        return;
     const std::int32_t last = place.First + place.Entries - 1;
     bool readingOn = false;
-    ArchiveEntry entry;
-    for (std::int32_t number = place.First;; ++number) {
-        std::exception_ptr headerError, dataError;
-        std::shared_ptr<const unsigned char[]> data;
-        bool more = false;
-        try {
-            more = reader.Next(entry);
-        } catch (...) {
-            headerError = std::current_exception();
+    std::int64_t lastReport = 0;
+    auto report = [&](const ArchiveEntry& entry, bool always) {
+        if (always || reader.Position() - lastReport >= ReportStep) {
+            lastReport = reader.Position();
+            Report(lastReport, entry.Name, onCaller);
         }
-        if (more && entry.Size <= aheadLimit) {
-            try {
-                data = reader.ReadWhole();
-            } catch (...) {
-                dataError = std::current_exception();
+    };
+    try {
+        std::size_t next = 0;
+        for (std::int32_t number = place.First;; ++number) {
+            TAheadEntry current;
+            if (next < entries.size()) {
+                current = std::move(entries[next++]);
+            } else if (ahead ? !ReadEntry(reader, place.First, current) : !reader.Next(current.Entry)) {
+                break; // the last of the archive, read on past the run
             }
-        }
-        if (!readingOn && !AwaitTurn(number))
-            return;
-        try {
-            if (headerError)
-                std::rethrow_exception(headerError);
-            if (!more)
-                return;
-            const std::string target = staging_.Prepare(entry);
-            Report(reader.Position(), entry.Name, onCaller);
-            if (dataError)
-                std::rethrow_exception(dataError);
-            if (data)
-                staging_.StageInflated(target, std::move(data), static_cast<std::size_t>(entry.Size));
+            if (current.HeaderError)
+                std::rethrow_exception(current.HeaderError);
+            const std::string target = staging_.Prepare(current.Entry);
+            if (current.DataError)
+                std::rethrow_exception(current.DataError);
+            if (current.Data) // else streamed now, the reader's current entry
+                staging_.StageInflated(target, std::move(current.Data),
+                                       static_cast<std::size_t>(current.Entry.Size));
             else
-                staging_.StageFrom(reader, entry, target, wholeEntryLimit_,
-                                   [&] { Report(reader.Position(), entry.Name, onCaller); });
-            if (number == last && !readingOn && !reader.AtRunEnd()) {
+                staging_.StageFrom(reader, current.Entry, target, wholeEntryLimit_,
+                                   [&] { report(current.Entry, false); });
+            report(current.Entry, onCaller);
+            if (number == last && !readingOn) {
+                report(current.Entry, true);
+                if (reader.AtRunEnd())
+                    break;
                 // The index does not match the archive here.
                 if (HasVouchedBlocks(path_))
                     ThrowDifferingSetupFile(path_, index_.File);
@@ -289,33 +393,89 @@ void TInflaterPool::StageRun(ArchiveReader& reader, const TPlace& place, std::in
                 {
                     const std::lock_guard lock(mutex_);
                     readingOn_ = true;
+                    WakeCaller();
                 }
-                changed_.notify_all();
+                runQueued_.notify_all();
+                turnPassed_.notify_all();
+                budgetFreed_.notify_all();
             }
-        } catch (...) {
-            Fail(std::current_exception());
-            return;
         }
-        if (readingOn)
-            continue;
-        PassTurn(number + 1);
-        if (number == last)
-            return;
+    } catch (...) {
+        Fail(std::current_exception());
+        return;
     }
+    if (!readingOn)
+        PassTurn(last + 1);
+}
+
+bool TInflaterPool::HasTurn(std::int32_t entry) {
+    const std::lock_guard lock(mutex_);
+    return turn_ == entry || stopped_ || readingOn_;
 }
 
 bool TInflaterPool::AwaitTurn(std::int32_t entry) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || readingOn_ || turn_ == entry; });
+    ++turnWaiters_;
+    turnPassed_.wait(lock, [&] { return stopped_ || readingOn_ || turn_ == entry; });
+    --turnWaiters_;
     return !stopped_ && !readingOn_;
 }
 
 void TInflaterPool::PassTurn(std::int32_t entry) {
-    {
-        const std::lock_guard lock(mutex_);
-        turn_ = entry;
+    const std::lock_guard lock(mutex_);
+    turn_ = entry;
+    WakeCaller();
+    if (turnWaiters_ > 0)
+        turnPassed_.notify_all();
+    // A run waiting for budget may proceed now that its turn has come.
+    if (budgetWaiters_ > 0)
+        budgetFreed_.notify_all();
+}
+
+void TInflaterPool::Reserve(std::size_t bytes, std::int32_t runFirst) {
+    std::unique_lock lock(mutex_);
+    ++budgetWaiters_;
+    budgetFreed_.wait(
+        lock, [&] { return stopped_ || held_ == 0 || held_ + bytes <= HeldBudget || turn_ == runFirst; });
+    --budgetWaiters_;
+    held_ += bytes;
+}
+
+LargeBuffer TInflaterPool::Take(std::size_t bytes, std::size_t reserved, std::size_t& capacity) {
+    const std::lock_guard lock(mutex_);
+    LargeBuffer buffer;
+    if (bytes >= ShelvedSize) {
+        auto best = shelf_.end();
+        for (auto each = shelf_.begin(); each != shelf_.end(); ++each)
+            if (each->first >= bytes && (best == shelf_.end() || each->first < best->first))
+                best = each;
+        if (best != shelf_.end()) {
+            capacity = best->first;
+            shelved_ -= capacity;
+            buffer = std::move(best->second);
+            shelf_.erase(best);
+        }
     }
-    changed_.notify_all();
+    if (!buffer) {
+        // Whole megabytes, so that a buffer fits many later sizes.
+        capacity = bytes >= ShelvedSize ? (bytes + ShelvedSize - 1) / ShelvedSize * ShelvedSize : bytes;
+        buffer = AllocateLargeBuffer(std::max<std::size_t>(capacity, 1));
+    }
+    held_ += std::max(reserved, capacity) - reserved;
+    return buffer;
+}
+
+// Kept while the buffers in use and on the shelf stay within the budget; the smallest go first.
+void TInflaterPool::Shelve(LargeBuffer buffer, std::size_t capacity) {
+    if (capacity < ShelvedSize || !buffer)
+        return;
+    shelf_.emplace_back(capacity, std::move(buffer));
+    shelved_ += capacity;
+    std::sort(shelf_.begin(), shelf_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    while (!shelf_.empty() && held_ + shelved_ > HeldBudget) {
+        shelved_ -= shelf_.back().first;
+        shelf_.pop_back();
+    }
 }
 
 void TInflaterPool::Fail(std::exception_ptr error) {
@@ -325,8 +485,11 @@ void TInflaterPool::Fail(std::exception_ptr error) {
             failure_ = std::move(error);
             stopped_ = true;
         }
+        WakeCaller();
     }
-    changed_.notify_all();
+    runQueued_.notify_all();
+    turnPassed_.notify_all();
+    budgetFreed_.notify_all();
 }
 
 void TInflaterPool::Report(std::int64_t position, const std::string& name, bool onCaller) {
@@ -337,18 +500,23 @@ void TInflaterPool::Report(std::int64_t position, const std::string& name, bool 
         progress_(reported_, name);
         return;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        consumed_ = std::max(consumed_, position);
-        name_ = name;
-        reportPending_ = true;
-    }
-    changed_.notify_all();
+    const std::lock_guard lock(mutex_);
+    consumed_ = std::max(consumed_, position);
+    name_ = name;
+    reportPending_ = true;
+    WakeCaller();
+}
+
+void TInflaterPool::WakeCaller() {
+    if (callerWaits_)
+        callerWoken_.notify_one();
 }
 
 template <class Ready> void TInflaterPool::WaitReporting(std::unique_lock<std::mutex>& lock, Ready ready) {
     for (;;) {
-        changed_.wait(lock, [&] { return reportPending_ || ready(); });
+        callerWaits_ = true;
+        callerWoken_.wait(lock, [&] { return reportPending_ || ready(); });
+        callerWaits_ = false;
         if (!reportPending_)
             return;
         reportPending_ = false;
