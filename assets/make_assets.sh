@@ -101,5 +101,32 @@ glyph 36x34 "stroke #8a6a1c fill #d7aa42 polygon 2,8 4,6 12,6 14,8 32,8 32,30 2,
 # The program stores its bitmaps compressed (without a name or time, so that builds stay the same).
 gzip -9nf "$out/splash.bmp" "$out/folder.bmp" "$out/startmenu.bmp"
 
+# Little-endian fields of the icon's directory.
+le16() { printf "$(printf '\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)))"; }
+le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
+
+# The icon IN.ico with PNG added as its 256-pixel image: ImageMagick writes that one as a bitmap, twenty
+# times the size of the same pixels in PNG, the form that Windows reads large icons in since Vista.
+with_png_image() { # IN.ico PNG OUT.ico
+  local count i size offset
+  count=$(od -An -tu2 -j4 -N2 "$1" | tr -d ' ')
+  {
+    le16 0; le16 1; le16 $((count + 1))
+    for ((i = 0; i < count; i++)); do
+      # Each entry: width, height, colours, reserved, planes, bits (8 bytes), then size and offset.
+      head -c $((6 + 16 * i + 8)) "$1" | tail -c 8
+      read -r size offset < <(od -An -tu4 -j $((6 + 16 * i + 8)) -N8 "$1")
+      le32 "$size"; le32 $((offset + 16))
+    done
+    # Width and height 0 stand for 256.
+    le32 0; le16 1; le16 32; le32 "$(stat -c %s "$2")"; le32 $(($(stat -c %s "$1") + 16))
+    tail -c +$((6 + 16 * count + 1)) "$1"
+    cat "$2"
+  } >"$3"
+}
+
 for n in 16 32 48 256; do logo "$n" "$tmp/icon-$n.png"; done
-convert "$tmp"/icon-{16,32,48,256}.png "${plain[@]}" "ICO:$out/quorvel.ico"
+convert "$tmp"/icon-{16,32,48}.png "${plain[@]}" "ICO:$tmp/small.ico"
+# The same pixels, compressed harder (zlib level 9, adaptive filters).
+convert "$tmp/icon-256.png" "${plain[@]}" -quality 95 "PNG32:$tmp/icon-256-small.png"
+with_png_image "$tmp/small.ico" "$tmp/icon-256-small.png" "$out/quorvel.ico"

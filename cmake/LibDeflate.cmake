@@ -28,3 +28,8 @@ add_library(deflate STATIC
 target_include_directories(deflate SYSTEM PUBLIC "${LIBDEFLATE_SOURCE}")
 set_target_properties(deflate PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON)
 target_compile_options(deflate PRIVATE -O2)
+if(WIN32)
+  # No unwind tables (nothing is thrown through C code): MinGW's linker keeps every .eh_frame, and with it
+  # each function it describes, used or not.
+  target_compile_options(deflate PRIVATE -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
+endif()

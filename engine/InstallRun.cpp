@@ -7,6 +7,7 @@
 #include "FileError.h"
 #include "FileVersion.h"
 #include "FolderPaths.h"
+#include "Format.h"
 #include "InstallAccessories.h"
 #include "InstallLayout.h"
 #include "InterruptedRun.h"
@@ -23,7 +24,6 @@
 
 #include <windows.h>
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -104,9 +104,7 @@ unsigned long FolderSizeKiB(const std::string& folder) {
 std::string Today() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char text[9];
-    std::snprintf(text, sizeof text, "%04u%02u%02u", now.wYear % 10000u, now.wMonth % 100u, now.wDay % 100u);
-    return text;
+    return Digits(now.wYear % 10000u, 4) + Digits(now.wMonth % 100u, 2) + Digits(now.wDay % 100u, 2);
 }
 
 std::int64_t SetupFileSize(const std::string& path) {

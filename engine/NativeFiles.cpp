@@ -16,6 +16,7 @@
 #include <windows.h>
 #include <io.h>
 #else
+#include <dirent.h>
 #include <unistd.h>
 #endif
 
@@ -262,4 +263,41 @@ bool RemoveEmptyFolder(const std::string& Path) {
 #else
     return rmdir(Path.c_str()) == 0;
 #endif
+}
+
+std::vector<std::pair<std::string, bool>> FolderEntries(const std::string& Folder) {
+    std::vector<std::pair<std::string, bool>> entries;
+    if (Folder.empty())
+        return entries;
+#ifdef _WIN32
+    const bool closed = Folder.back() == '\\' || Folder.back() == '/';
+    WIN32_FIND_DATAW found;
+    const UniqueFindHandle search(
+        FindFirstFileW(Wide(closed ? Folder + "*" : Folder + "\\*").c_str(), &found));
+    if (!search)
+        return entries;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            entries.emplace_back(Narrow(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (FindNextFileW(search.get(), &found));
+#else
+    DIR* folder = opendir(Folder.c_str());
+    if (!folder)
+        return entries;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        // A link counts as what it leads to; some file systems leave the type to stat.
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status;
+            isFolder = fstatat(dirfd(folder), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+        }
+        entries.emplace_back(std::string(name), isFolder);
+    }
+    closedir(folder);
+#endif
+    return entries;
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The library's paths and the program's text; its narrow strings are in the code page on Windows.
 std::filesystem::path PathOf(const std::string& Text);
@@ -74,6 +76,10 @@ bool MakeFolder(const std::string& Path);
 
 // Removes the folder when it is empty.
 bool RemoveEmptyFolder(const std::string& Path);
+
+// The names a folder holds (never "." and ".."), each with whether it is a folder or a link to one; none
+// when the folder cannot be read.
+std::vector<std::pair<std::string, bool>> FolderEntries(const std::string& Folder);
 
 // A folder is never a file to replace; a refusal leaves the error of a denied access for FileErrorMessage.
 bool RefuseFolder(const std::string& Path);

@@ -1,21 +1,24 @@
 #include "RunLog.h"
 
 #include "FinalPath.h"
+#include "Format.h"
 #include "InstallAccessories.h"
 #include "Text.h"
 
 #include <windows.h>
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
 
-std::string Timestamp(const char* format) {
+// The local time as YYYY<Date>MM<Date>DD<Between>hh<Time>mm<Time>ss, and .mmm when asked.
+std::string Timestamp(const char* date, const char* between, const char* time, bool milliseconds) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    char text[32];
-    std::snprintf(text, sizeof text, format, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                  now.wSecond, now.wMilliseconds);
+    std::string text = Digits(now.wYear, 4) + date + Digits(now.wMonth, 2) + date + Digits(now.wDay, 2) +
+                       between + Digits(now.wHour, 2) + time + Digits(now.wMinute, 2) + time +
+                       Digits(now.wSecond, 2);
+    if (milliseconds)
+        text += "." + Digits(now.wMilliseconds, 3);
     return text;
 }
 
@@ -139,7 +142,7 @@ TRunLog::TRunLog(const std::string& Path, bool Append) : path_(Path), file_(Open
 void TRunLog::Write(const std::string& Line) {
     if (!file_)
         return;
-    const std::string text = Timestamp("%04u-%02u-%02u %02u:%02u:%02u.%03u  ") + Line + "\r\n";
+    const std::string text = Timestamp("-", " ", ":", true) + "  " + Line + "\r\n";
     DWORD written = 0;
     // A log that can no longer be written does not stop the run it describes.
     WriteFile(file_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -150,7 +153,7 @@ TRunLog TRunLog::NewTemporary(const std::string& Prefix) {
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     if (length == 0 || length > MAX_PATH)
         throw std::runtime_error("Cannot find the temporary folder: " + SystemMessage(GetLastError()) + ".");
-    const std::string base = Narrow(folder) + Prefix + " " + Timestamp("%04u%02u%02u %02u%02u%02u");
+    const std::string base = Narrow(folder) + Prefix + " " + Timestamp("", " ", "", false);
     for (int attempt = 1;; ++attempt) {
         const std::string path = base + (attempt == 1 ? "" : " (" + std::to_string(attempt) + ")") + ".log";
         TRunLog log;

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <optional>
 
 namespace {
@@ -137,11 +136,8 @@ TStagedFiles::TListing& TStagedFiles::Listing(const std::string& folder) {
     auto [found, added] = listings_.try_emplace(folder);
     if (!added)
         return found->second;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder), error)) {
-        const std::string name = TextOf(entry.path().filename());
-        std::error_code ignored;
-        found->second[FoldedCase(name)] = entry.is_directory(ignored);
+    for (const auto& [name, isFolder] : FolderEntries(folder)) {
+        found->second[FoldedCase(name)] = isFolder;
         if (const std::optional<unsigned> number = ScratchNumber(name))
             nextName_ = std::max(nextName_, *number + 1);
     }

@@ -18,3 +18,16 @@ template <typename... Args> std::string Format(std::string_view pattern, const A
     }
     return result;
 }
+
+// Value in decimal with leading zeros to at least Width digits, as printf's "%0*u" writes it (whose MinGW
+// implementation would bring its floating-point formatting into the programs).
+inline std::string Digits(unsigned Value, std::size_t Width) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + Value % 10));
+        Value /= 10;
+    } while (Value != 0);
+    if (digits.size() < Width)
+        digits.insert(0, Width - digits.size(), '0');
+    return digits;
+}

@@ -1,5 +1,6 @@
 #include "BmpFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -13,34 +14,111 @@ namespace {
     throw std::runtime_error("Bitmap error: " + what);
 }
 
-std::vector<unsigned char> Gunzip(const void* data, std::size_t size) {
-    z_stream stream{};
-    // 16 more window bits: a gzip member, whose CRC-32 and length zlib checks.
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        Fail("out of memory");
-    stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
-    stream.avail_in = static_cast<uInt>(size);
-    std::vector<unsigned char> output;
-    int result = Z_OK;
-    while (result == Z_OK) {
-        const std::size_t done = output.size();
-        output.resize(done + 64 * 1024);
-        stream.next_out = output.data() + done;
-        stream.avail_out = static_cast<uInt>(output.size() - done);
-        result = inflate(&stream, Z_NO_FLUSH);
-        output.resize(output.size() - stream.avail_out);
+const char* const EndsEarly = "the data ends early";
+const char* const Damaged = "the data is damaged";
+
+std::uint32_t Little(const unsigned char* bytes, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// Where the deflate data of a gzip member (RFC 1952) starts: after its header and the optional fields that
+// its flags announce, checked as zlib's inflate checks them, the header's own CRC-16 included.
+std::size_t DeflateStart(const unsigned char* data, std::size_t size) {
+    const unsigned char start[] = {0x1F, 0x8B, Z_DEFLATED};
+    for (std::size_t i = 0; i < sizeof start; ++i) {
+        if (i == size)
+            Fail(EndsEarly);
+        if (data[i] != start[i])
+            Fail(Damaged);
     }
-    inflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        Fail(result == Z_BUF_ERROR ? "the data ends early" : "the data is damaged");
-    return output;
+    if (size < 10)
+        Fail(EndsEarly);
+    const unsigned flags = data[3];
+    if (flags & 0xE0)
+        Fail(Damaged);
+    std::size_t at = 10;
+    if (flags & 0x04) {
+        if (size - at < 2 || size - at - 2 < Little(data + at, 2))
+            Fail(EndsEarly);
+        at += 2 + Little(data + at, 2);
+    }
+    // The name, then the comment, each ended by a zero byte.
+    for (const unsigned field : {0x08u, 0x10u})
+        if (flags & field) {
+            while (at < size && data[at] != 0)
+                ++at;
+            if (at++ == size)
+                Fail(EndsEarly);
+        }
+    if (flags & 0x02) {
+        if (size - at < 2)
+            Fail(EndsEarly);
+        if ((crc32(0, data, static_cast<uInt>(at)) & 0xFFFF) != Little(data + at, 2))
+            Fail(Damaged);
+        at += 2;
+    }
+    return at;
+}
+
+struct TInflation {
+    const unsigned char* Input;
+    std::size_t Size;
+    std::vector<unsigned char> Output;
+};
+
+// inflateBack is C: the callbacks report failures through their results, never by throwing.
+unsigned Pull(void* inflation, z_const unsigned char** data) {
+    auto& state = *static_cast<TInflation*>(inflation);
+    const auto handed = static_cast<unsigned>(std::min<std::size_t>(state.Size, 1u << 30));
+    *data = const_cast<unsigned char*>(state.Input);
+    state.Input += handed;
+    state.Size -= handed;
+    return handed;
+}
+
+int Push(void* inflation, unsigned char* data, unsigned length) {
+    try {
+        auto& output = static_cast<TInflation*>(inflation)->Output;
+        output.insert(output.end(), data, data + length);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+// A gzip member, inflated by zlib's inflateBack, which the archive reader links anyway (inflate would add
+// some 15 KiB to the programs); its CRC-32 and length are checked.
+std::vector<unsigned char> Gunzip(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const std::size_t begin = DeflateStart(bytes, size);
+    TInflation inflation{bytes + begin, size - begin, {}};
+    z_stream stream{};
+    std::vector<unsigned char> window(std::size_t{1} << MAX_WBITS);
+    if (inflateBackInit(&stream, MAX_WBITS, window.data()) != Z_OK)
+        Fail("out of memory");
+    const int result = inflateBack(&stream, Pull, &inflation, Push, &inflation);
+    // Whatever inflateBack was handed beyond the deflate data: the trailer, and what may follow it.
+    const unsigned char* const rest = stream.next_in;
+    const std::size_t restSize = stream.avail_in + inflation.Size;
+    inflateBackEnd(&stream);
+    if (result == Z_BUF_ERROR && rest)
+        Fail("out of memory");
+    if (result != Z_STREAM_END && result != Z_BUF_ERROR)
+        Fail(Damaged);
+    if (result == Z_BUF_ERROR || restSize < 8)
+        Fail(EndsEarly);
+    const std::vector<unsigned char>& output = inflation.Output;
+    if (Little(rest, 4) != crc32_z(0, output.data(), output.size()) ||
+        Little(rest + 4, 4) != static_cast<std::uint32_t>(output.size()))
+        Fail(Damaged);
+    return inflation.Output;
 }
 
 std::uint32_t Little(const std::vector<unsigned char>& file, std::size_t at, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | file[at + i];
-    return value;
+    return Little(file.data() + at, bytes);
 }
 
 } // namespace

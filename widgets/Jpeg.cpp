@@ -23,7 +23,9 @@ void OnError(j_common_ptr info) {
 
 void IgnoreMessage(j_common_ptr) {}
 
-// Only plain C data lives here, so that the jump back skips no destructor.
+// Only plain C data lives here, so that the jump back skips no destructor. The decoder's defaults only:
+// libjpeg is built without output scaling, colour quantization, the fast and floating-point DCTs and
+// merged upsampling (cmake/LibJpegOptions.cmake).
 bool Decode(const unsigned char* data, unsigned long size, TBitmap32& output, ErrorManager& errors) {
     jpeg_decompress_struct info;
     info.err = jpeg_std_error(&errors.Base);

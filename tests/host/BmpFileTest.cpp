@@ -32,9 +32,24 @@ std::string BmpFile(std::int32_t height = 2, int bits = 24, std::uint32_t compre
     return file;
 }
 
-std::string Gzip(const std::string& data) {
+// The gzip header's optional fields, as zlib writes them.
+struct THeaderFields {
+    bool Extra = false, Name = false, Comment = false, HeaderCrc = false;
+};
+
+std::string Gzip(const std::string& data, THeaderFields fields = {}) {
     z_stream stream{};
     EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    // One subfield: its two-byte id, its length, its data.
+    unsigned char extra[] = {'Q', 'V', 3, 0, 'a', 'b', 'c'};
+    char name[] = "picture.bmp", comment[] = "drawn by make_assets.sh";
+    gz_header header{};
+    header.extra = fields.Extra ? extra : Z_NULL;
+    header.extra_len = sizeof extra;
+    header.name = fields.Name ? reinterpret_cast<Bytef*>(name) : Z_NULL;
+    header.comment = fields.Comment ? reinterpret_cast<Bytef*>(comment) : Z_NULL;
+    header.hcrc = fields.HeaderCrc;
+    EXPECT_EQ(deflateSetHeader(&stream, &header), Z_OK);
     std::string output(deflateBound(&stream, data.size()) + 32, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = static_cast<uInt>(data.size());
@@ -63,8 +78,28 @@ TEST(BmpFileTest, RowsComeTopFirstInEitherOrderWithoutThePadding) {
     }
 }
 
+TEST(BmpFileTest, TheGzipHeadersOptionalFieldsAreRead) {
+    const THeaderFields cases[] = {
+        {true, false, false, false}, {false, true, false, false}, {false, false, true, false},
+        {false, false, false, true}, {true, true, true, true},
+    };
+    for (const THeaderFields& fields : cases) {
+        const TBitmap32 bitmap = Decode(Gzip(BmpFile(), fields));
+        EXPECT_EQ(bitmap.Pixels, Decode(Gzip(BmpFile())).Pixels)
+            << fields.Extra << fields.Name << fields.Comment << fields.HeaderCrc;
+    }
+}
+
 TEST(BmpFileTest, DamageIsNamed) {
     const std::string good = Gzip(BmpFile());
+    const std::string named = Gzip(BmpFile(), {false, true, false, true});
+    std::string badHeaderCrc = named;
+    // The header's CRC-16 follows the name and its zero byte.
+    badHeaderCrc[10 + std::string("picture.bmp").size() + 1] ^= 1;
+    std::string reservedFlag = good;
+    reservedFlag[3] |= 0x20;
+    std::string badLength = good;
+    badLength[badLength.size() - 1] ^= 1;
     std::string badChecksum = good;
     badChecksum[badChecksum.size() - 6] ^= 1;
     std::string notBmp = BmpFile();
@@ -79,6 +114,12 @@ TEST(BmpFileTest, DamageIsNamed) {
         {"not gzip", BmpFile(), "the data is damaged"},
         {"cut short", good.substr(0, good.size() - 12), "the data ends early"},
         {"checksum", badChecksum, "the data is damaged"},
+        {"length", badLength, "the data is damaged"},
+        {"trailer cut", good.substr(0, good.size() - 3), "the data ends early"},
+        {"header cut", good.substr(0, 7), "the data ends early"},
+        {"header cut in the name", named.substr(0, 14), "the data ends early"},
+        {"header checksum", badHeaderCrc, "the data is damaged"},
+        {"reserved flag", reservedFlag, "the data is damaged"},
         {"not a BMP", Gzip(notBmp), "not a BMP file"},
         {"header only", Gzip(BmpFile().substr(0, 40)), "not a BMP file"},
         {"8 bits", Gzip(BmpFile(2, 8)), "not an uncompressed 24-bit bitmap"},

@@ -1,6 +1,7 @@
 #include "StagedFiles.h"
 #include "Compression.h"
 #include "FileError.h"
+#include "NativeFiles.h"
 #include "RunSteps.h"
 #include "TestSupport.h"
 
@@ -265,6 +266,30 @@ TEST_F(StagedFilesTest, ARunNeverWritesOverAnEarlierJournal) {
     EXPECT_EQ(ReadFile(Target / Layout::Journal), "new\t" + Folder + "new.txt\n");
     fs::remove(Target / Layout::Journal);
     EXPECT_EQ(FilesBelow(Target), Before);
+}
+
+// What a run learns of a folder: each name once, marked as a folder or not, a link as what it leads to;
+// a folder that cannot be read holds nothing.
+TEST(FolderEntriesTest, EachNameOnceWithWhetherItIsAFolder) {
+    const Sandbox Box;
+    const fs::path Root = Box.Path();
+    WriteFile(Root / "file.txt", "x");
+    fs::create_directory(Root / "folder");
+    fs::create_directory_symlink(Root / "folder", Root / "to folder");
+    fs::create_symlink(Root / "file.txt", Root / "to file");
+    fs::create_symlink(Root / "missing", Root / "dangling");
+    using Entries = std::vector<std::pair<std::string, bool>>;
+    const auto Sorted = [](Entries Found) {
+        std::sort(Found.begin(), Found.end());
+        return Found;
+    };
+    const Entries Expected{
+        {"dangling", false}, {"file.txt", false}, {"folder", true}, {"to file", false}, {"to folder", true}};
+    EXPECT_EQ(Sorted(FolderEntries(Root.string() + "/")), Expected);
+    EXPECT_EQ(Sorted(FolderEntries(Root.string())), Expected);
+    EXPECT_EQ(FolderEntries((Root / "folder").string()), Entries{});
+    EXPECT_EQ(FolderEntries((Root / "none").string() + "/"), Entries{});
+    EXPECT_EQ(FolderEntries((Root / "file.txt").string()), Entries{});
 }
 
 } // namespace
