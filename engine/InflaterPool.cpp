@@ -311,17 +311,18 @@ bool TInflaterPool::ReadEntry(ArchiveReader& reader, std::int32_t runFirst, TAhe
     // An empty file weighs a page too, so that the entries held stay bounded whatever the sizes.
     const std::size_t bytes = std::max<std::size_t>(static_cast<std::size_t>(ahead.Entry.Size), 4096);
     Reserve(bytes, runFirst);
+    // Taken before the buffer's owner is made, which gives back what Take counted.
     std::size_t capacity = 0;
-    std::shared_ptr<unsigned char[]> data(
-        Take(static_cast<std::size_t>(ahead.Entry.Size), bytes, capacity).release(),
-        [this, held = std::max(bytes, capacity), capacity](unsigned char* memory) {
-            const std::lock_guard lock(mutex_);
-            held_ -= held;
-            Shelve(LargeBuffer(memory), capacity);
-            WakeCaller();
-            if (budgetWaiters_ > 0)
-                budgetFreed_.notify_all();
-        });
+    LargeBuffer buffer = Take(static_cast<std::size_t>(ahead.Entry.Size), bytes, capacity);
+    const std::size_t counted = std::max(bytes, capacity);
+    std::shared_ptr<unsigned char[]> data(buffer.release(), [this, counted, capacity](unsigned char* memory) {
+        const std::lock_guard lock(mutex_);
+        held_ -= counted;
+        Shelve(LargeBuffer(memory), capacity);
+        WakeCaller();
+        if (budgetWaiters_ > 0)
+            budgetFreed_.notify_all();
+    });
     try {
         reader.ReadInto(data.get());
         ahead.Data = std::move(data);

@@ -111,6 +111,23 @@ TEST_F(IndexedArchiveTest, RunsGiveTheFilesAndProgressOfTheFrontToBackReading) {
         }
 }
 
+// Buffers of whole megabytes for entries just above one, many more than the budget holds: what each
+// takes beyond its entry's size goes back with it, or the reading would wait for memory for ever.
+TEST(IndexedArchiveBudgetTest, EntriesOfLargeBuffersGiveTheirMemoryBack) {
+    Sandbox Box;
+    const fs::path Archive = Box.Path() / "archive.dat", Target = Box.Path() / "target";
+    std::vector<TestFile> Files;
+    for (int I = 0; I < 40; ++I)
+        Files.push_back(
+            {std::to_string(I) + ".bin", MixedData((1u << 20) + 1 + static_cast<std::size_t>(I), I)});
+    WriteFile(Archive, ArchiveOf(Files));
+    fs::create_directory(Target);
+    VouchForIndex(Archive.string(), 0, IndexOfArchive(Archive.string(), 1000, 0));
+    ExtractArchive(Archive.string(), Target.string(), nullptr, ArchiveReader::DefaultWholeEntryLimit, 4, 4);
+    VouchForIndex(Archive.string(), 0, {});
+    EXPECT_EQ(FilesBelow(Target).size(), Files.size());
+}
+
 TEST_F(IndexedArchiveTest, AnIndexThatDoesNotMatchRefusesTheArchiveAndLeavesNothing) {
     const TArchiveIndex Every = IndexOfArchive(Archive.string(), 1000, 0);
     const std::size_t Middle = Every.size() / 2, Last = Every.size() - 3; // random.bin
