@@ -42,7 +42,7 @@ ArchiveReader::ArchiveReader(const std::string& ArchivePath, std::size_t File, s
 void ArchiveReader::StartRun(TArchiveRun Run, TVerifiedInput* Input) {
     if (Run.Bytes) {
         ahead_ = std::move(Run.Bytes);
-        aheadCapacity_ = Run.Length;
+        aheadCapacity_ = std::max(Run.Length, Run.Capacity);
     } else if (!ahead_) {
         ahead_ = AllocateLargeBuffer(InputBlockSize);
         aheadCapacity_ = InputBlockSize;

@@ -30,6 +30,7 @@ struct TArchiveRun {
     std::uint64_t End = 0;
     LargeBuffer Bytes;
     std::size_t Length = 0;
+    std::size_t Capacity = 0; // of Bytes, when more than Length
     bool AtEnd = false;
 };
 

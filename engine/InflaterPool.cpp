@@ -3,6 +3,7 @@
 #include "StagedFiles.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -15,19 +16,20 @@ namespace {
 
 // What the runs read and the entries inflated ahead of their turn hold in memory together, until they are
 // staged and written; more only for the run whose turn it is.
-constexpr std::size_t HeldBudget = 16u << 20;
+constexpr std::size_t HeldBudget = 8u << 20;
 // A run up to this size is read into memory whole and handed to an inflater; a larger one (large
 // entries) the calling thread stages itself in its turn, read straight from the archive.
 constexpr std::uint64_t LargestHeldRun = HeldBudget / 2;
 // The runs are read far ahead already: the checked blocks need not be.
-constexpr std::size_t CheckedAhead = 2u << 20;
+constexpr std::size_t CheckedAhead = 1u << 20;
 // Progress is passed on to the calling thread after each run and every so many bytes of a large entry:
 // waking a thread costs more than inflating a small entry.
 constexpr std::int64_t ReportStep = 1 << 20;
 
-// Buffers of a megabyte or more are kept for reuse within the budget: a fresh one costs a fault for each of
-// its pages, which for large entries costs about as much as inflating them.
-constexpr std::size_t ShelvedSize = 1u << 20;
+// Buffers from 64 KiB are kept for reuse within the budget, in sizes of powers of two: a fresh one costs a
+// fault for each of its pages, which for large entries costs about as much as inflating them, and the
+// system's heap, freed from other threads than those that took them, would grow far beyond the budget.
+constexpr std::size_t ShelvedSize = 64u << 10;
 
 std::size_t ReadFully(TVerifiedInput& input, unsigned char* to, std::size_t length) {
     std::size_t done = 0;
@@ -224,7 +226,8 @@ void TInflaterPool::Dispatch(TVerifiedInput& input) {
         }
         TArchiveRun bytes = RunAt(place);
         try {
-            bytes.Bytes = AllocateLargeBuffer(static_cast<std::size_t>(length));
+            bytes.Bytes =
+                Take(static_cast<std::size_t>(length), static_cast<std::size_t>(length), bytes.Capacity);
             bytes.Length = ReadFully(input, bytes.Bytes.get(), static_cast<std::size_t>(length));
         } catch (...) {
             // A block that differs: an error of the run's first entry, in its turn.
@@ -267,13 +270,16 @@ void TInflaterPool::Work() {
                 ++working_;
             }
             const TPlace place{run.FirstEntry, run.Entries, run.Offset, run.End};
+            const std::size_t counted =
+                std::max(static_cast<std::size_t>(place.End - place.Offset), run.Capacity);
             reader.StartRun(std::move(run));
             StageRun(reader, place, true, false);
             std::size_t capacity = 0;
-            reader.DropRun(capacity);
+            LargeBuffer bytes = reader.DropRun(capacity);
             {
                 const std::lock_guard lock(mutex_);
-                held_ -= static_cast<std::size_t>(place.End - place.Offset);
+                held_ -= counted;
+                Shelve(std::move(bytes), capacity);
                 --working_;
                 WakeCaller();
                 if (budgetWaiters_ > 0)
@@ -458,8 +464,9 @@ LargeBuffer TInflaterPool::Take(std::size_t bytes, std::size_t reserved, std::si
         }
     }
     if (!buffer) {
-        // Whole megabytes, so that a buffer fits many later sizes.
-        capacity = bytes >= ShelvedSize ? (bytes + ShelvedSize - 1) / ShelvedSize * ShelvedSize : bytes;
+        capacity = bytes;
+        if (bytes >= ShelvedSize)
+            capacity = std::bit_ceil(bytes);
         buffer = AllocateLargeBuffer(std::max<std::size_t>(capacity, 1));
     }
     held_ += std::max(reserved, capacity) - reserved;
