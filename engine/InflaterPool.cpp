@@ -442,8 +442,10 @@ void TInflaterPool::PassTurn(std::int32_t entry) {
 void TInflaterPool::Reserve(std::size_t bytes, std::int32_t runFirst) {
     std::unique_lock lock(mutex_);
     ++budgetWaiters_;
-    budgetFreed_.wait(
-        lock, [&] { return stopped_ || held_ == 0 || held_ + bytes <= HeldBudget || turn_ == runFirst; });
+    // A run that will never be staged, once the pool stops or one run reads on alone, waits no longer.
+    budgetFreed_.wait(lock, [&] {
+        return stopped_ || readingOn_ || held_ == 0 || held_ + bytes <= HeldBudget || turn_ == runFirst;
+    });
     --budgetWaiters_;
     held_ += bytes;
 }
