@@ -96,12 +96,14 @@ int RunWizard(const TSetupCommand& command, TRunLog& log) {
     log.Write("Showing the wizard");
     bool installed = false;
     {
-        TFrameMain frame([&command] {
+        const auto applyCommand = [&command] {
             ApplySetupCommand(command);
             // Its Start Menu page promises the shortcuts in a folder: only /NOICONS itself leaves them out.
             CreateProgramGroup = !command.NoIcons;
-        });
-        frame.Show();
+        };
+        TFrameMain frame(applyCommand, TPagesCreation::AfterSplash);
+        // The splash is on the screen while the pages, most of the start-up's time, are made.
+        frame.ShowSplashThenCreatePages();
         Application.Run();
         installed = frame.InstallationCompleted();
     }

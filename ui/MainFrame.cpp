@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "CompleteFrame.h"
 #include "DestinationFrame.h"
+#include "Dpi.h"
 #include "InstallAccessories.h"
 #include "InstallDatas.h"
 #include "InstallingFrame.h"
@@ -24,28 +25,42 @@ namespace {
 
 const char AdministratorWarning[] = "You might need to login as administrator to carry out the installation.";
 
+// The pictures' versions at twice their size are drawn only above 96 DPI: below, decoding them would
+// only delay the splash.
+TBitmap32 LargeJpegResource(int id) {
+    return ScreenDpi() > 96 ? LoadJpegResource(id) : TBitmap32{};
+}
+
 } // namespace
 
-TFrameMain::TFrameMain(std::function<void()> AdjustSettings)
+TFrameMain::TFrameMain(std::function<void()> AdjustSettings, TPagesCreation When)
     : TForm("Quorvel Setup", MainFont(), TFormKind::Main), Image1(this, 0, 0, 514, 297),
       Image2(this, 0, 0, 640, 480), ToolBar1(this, 30, 85, 24, {"MS Sans Serif", 14, true}),
       TBInstall(&ToolBar1, "INSTALL!"), TBHomepage(&ToolBar1, "Homepage"),
       TBExitSetup(&ToolBar1, "Exit setup"), adjustSettings_(std::move(AdjustSettings)) {
     SetIcon(IDI_QUORVEL);
-    Image1.SetPicture(TPicture(LoadBitmapResource(IDR_SPLASH), LoadJpegResource(IDR_SPLASH_2X)));
+    Image1.SetPicture(TPicture(LoadBitmapResource(IDR_SPLASH), LargeJpegResource(IDR_SPLASH_2X)));
     Image1.SetAlign(TAlign::Top);
-    Image2.SetPicture(TPicture(LoadJpegResource(IDR_BACKGROUND), LoadJpegResource(IDR_BACKGROUND_2X)));
+    if (When == TPagesCreation::InConstructor)
+        LoadPageBackground();
     Image2.Hide();
     ToolBar1.SetAlign(TAlign::Top);
     ToolBar1.Arrange({201, TBInstall, 12, TBHomepage, 11, TBExitSetup});
-    TBInstall.OnClick = [this] { InstallClick(); };
     TBHomepage.OnClick = [this] { HomePageClick(); };
     TBExitSetup.OnClick = [this] { ExitInstallClick(); };
 
-    DoCreate([this] { FormCreate(); });
-    // The wizard needs every page: after a failed creation only the splash's other two buttons work.
-    TBInstall.SetEnabled(
-        std::all_of(Pages.begin() + 1, Pages.end(), [](const auto& page) { return page != nullptr; }));
+    if (When == TPagesCreation::InConstructor) {
+        DoCreate([this] { FormCreate(); });
+        OfferInstallWithAllPages();
+    } else {
+        // What the splash shows and its size come first; an error here leaves no pages to make.
+        DoCreate([this] {
+            PrepareSplash();
+            pagesPending_ = true;
+        });
+        if (!pagesPending_)
+            OfferInstallWithAllPages();
+    }
     CentreOnScreen();
 }
 
@@ -59,6 +74,35 @@ TFrameMain::~TFrameMain() {
 }
 
 void TFrameMain::FormCreate() {
+    PrepareSplash();
+    CreatePages();
+}
+
+// The message loop starts after the pages, so no click can reach a page still to be made; only the error
+// box of a page that fails runs a loop before, while "INSTALL!" has no click yet.
+void TFrameMain::ShowSplashThenCreatePages() {
+    Show();
+    Update();
+    if (!pagesPending_)
+        return;
+    pagesPending_ = false;
+    LoadPageBackground();
+    DoCreate([this] { CreatePages(); });
+    OfferInstallWithAllPages();
+}
+
+void TFrameMain::LoadPageBackground() {
+    Image2.SetPicture(TPicture(LoadJpegResource(IDR_BACKGROUND), LargeJpegResource(IDR_BACKGROUND_2X)));
+}
+
+void TFrameMain::OfferInstallWithAllPages() {
+    const bool all =
+        std::all_of(Pages.begin() + 1, Pages.end(), [](const auto& page) { return page != nullptr; });
+    TBInstall.OnClick = all ? std::function<void()>([this] { InstallClick(); }) : nullptr;
+    TBInstall.SetEnabled(all);
+}
+
+void TFrameMain::PrepareSplash() {
     InitInstallSettings();
     if (adjustSettings_)
         adjustSettings_();
@@ -83,7 +127,9 @@ void TFrameMain::FormCreate() {
     PageBackground = &Image2.Picture();
     Image1.SetSize(514, 297);
     SetClientSize(514, ToolBar1.Height() + 297);
+}
 
+void TFrameMain::CreatePages() {
     Pages[PageNumber::Welcome] = std::make_unique<TFrameWelcome>(this);
     Pages[PageNumber::License] = std::make_unique<TFrameLicense>(this);
     Pages[PageNumber::Destination] = std::make_unique<TFrameDestination>(this);

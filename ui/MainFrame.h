@@ -19,12 +19,17 @@ inline constexpr int Welcome = 1, License = 2, Destination = 3, StartMenu = 4, T
                      Installing = 7, Finish = 8;
 } // namespace PageNumber
 
+// When the main window makes its pages: in its constructor, or once the splash is on the screen
+// (ShowSplashThenCreatePages), which then comes up without waiting for the pages' windows.
+enum class TPagesCreation { InConstructor, AfterSplash };
+
 // The main window: the splash with its three buttons, then the frame of the eight wizard pages, with
 // "INSTALL!" and "Homepage" serving as Back and Next.
 class TFrameMain : public TForm {
   public:
     // AdjustSettings runs after the settings get their defaults, before the pages show them.
-    explicit TFrameMain(std::function<void()> AdjustSettings = {});
+    explicit TFrameMain(std::function<void()> AdjustSettings = {},
+                        TPagesCreation When = TPagesCreation::InConstructor);
     ~TFrameMain() override;
 
     TImage Image1;
@@ -40,6 +45,9 @@ class TFrameMain : public TForm {
     int PageIndex = 0;
 
     void FormCreate();
+    // Shows and paints the splash, then makes the pages that the constructor left to it. "INSTALL!"
+    // does nothing until every page is made.
+    void ShowSplashThenCreatePages();
     void InstallClick();
     void HomePageClick();
     void ExitInstallClick();
@@ -53,6 +61,12 @@ class TFrameMain : public TForm {
     bool InstallationCompleted() const { return installed_; }
 
   private:
+    // FormCreate's two steps: the settings and the splash's size, then the pages.
+    void PrepareSplash();
+    void CreatePages();
+    void LoadPageBackground();
+    // The wizard needs every page: after a failed creation only the splash's other two buttons work.
+    void OfferInstallWithAllPages();
     TWizardPage& Page(int index) const;
     void KeepFocus();
     void RunInstallationFromReadyPage();
@@ -60,6 +74,8 @@ class TFrameMain : public TForm {
     bool installing_ = false;
     bool closeRequested_ = false;
     bool installed_ = false;
+    // The constructor prepared the splash and left the pages to ShowSplashThenCreatePages.
+    bool pagesPending_ = false;
     std::function<void()> adjustSettings_;
     TProgressPacer pacer_;
     std::string lastStatus_;

@@ -7,8 +7,14 @@
 #include "WelcomeFrame.h"
 #include "WizardFixture.h"
 
+#include <algorithm>
+#include <commctrl.h>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +61,14 @@ SIZE ClientSize(HWND window) {
 
 TFrameLicense& LicensePage(const TFrameMain& frame) {
     return static_cast<TFrameLicense&>(*frame.Pages[2]);
+}
+
+// Counts the WM_PAINT messages of a window it subclasses.
+LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR count) {
+    if (message == WM_PAINT)
+        ++*reinterpret_cast<int*>(count);
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 } // namespace
@@ -162,6 +176,89 @@ TEST_F(WizardTest, AMissingLicenseLeavesTheSplashWithoutInstall) {
     EXPECT_EQ(frame->PageIndex, 0);
     Click(frame->TBExitSetup);
     EXPECT_TRUE(Application.Terminated);
+}
+
+// Setup shows the splash before it makes the pages; the window ends as the constructor's does, also when the
+// settings or a page fail.
+TEST_F(WizardTest, PagesMadeAfterTheSplashEndAsThoseOfTheConstructor) {
+    const std::vector<bool> every(8, true), none(8, false);
+    std::vector<bool> welcomeOnly = none;
+    welcomeOnly[0] = true;
+    const struct {
+        const char* name;
+        const char* license;
+        bool settingsFail;
+        std::vector<bool> pages;
+    } cases[] = {{"every page", "Quorvel license\r\n", false, every},
+                 {"no license", nullptr, false, welcomeOnly},
+                 {"settings fail", "Quorvel license\r\n", true, none}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        RECT windows[2]{};
+        std::vector<std::string> texts[2];
+        for (int way = 0; way < 2; ++way) {
+            const TPagesCreation when =
+                way == 0 ? TPagesCreation::InConstructor : TPagesCreation::AfterSplash;
+            SCOPED_TRACE(way == 0 ? "in the constructor" : "after the splash");
+            DeleteFileW(Wide(licensePath).c_str());
+            if (test.license)
+                WriteFile(licensePath, test.license);
+            messages.clear();
+            std::function<void()> adjust;
+            if (test.settingsFail)
+                adjust = [] { throw std::runtime_error("No settings"); };
+            frame = std::make_unique<TFrameMain>(adjust, when);
+            if (when == TPagesCreation::AfterSplash) {
+                EXPECT_EQ(frame->Pages[1], nullptr) << "no page before the splash is shown";
+                frame->ShowSplashThenCreatePages();
+                EXPECT_TRUE(IsWindowVisible(frame->Handle()));
+            }
+            for (int page = 1; page <= 8; ++page)
+                EXPECT_EQ(frame->Pages[page] != nullptr, test.pages[page - 1]) << "page " << page;
+            EXPECT_EQ(frame->TBInstall.Enabled(), test.pages == every);
+            GetWindowRect(frame->Handle(), &windows[way]);
+            for (const ShownMessage& message : messages)
+                texts[way].push_back(message.text);
+            Click(frame->TBInstall);
+            EXPECT_EQ(frame->PageIndex, test.pages == every ? 1 : 0);
+            frame.reset();
+            ReleaseInstallSettings();
+        }
+        EXPECT_TRUE(EqualRect(&windows[0], &windows[1])) << "the same size and place";
+        EXPECT_EQ(texts[0], texts[1]);
+        EXPECT_EQ(texts[0].size(), test.pages == every ? 0u : 1u);
+    }
+}
+
+// The splash is on the screen and painted while the pages are made; "INSTALL!" takes no click before
+// every page is made, not even under the error box of one that failed.
+TEST_F(WizardTest, TheSplashIsPaintedBeforeThePagesAndInstallWaitsForThem) {
+    frame = std::make_unique<TFrameMain>(nullptr, TPagesCreation::AfterSplash);
+    int paints = 0;
+    ASSERT_TRUE(SetWindowSubclass(frame->Handle(), CountPaints, 1, reinterpret_cast<DWORD_PTR>(&paints)));
+    bool visible = false;
+    int paintsBefore = -1, pagesMade = -1, pageAfterClick = -1;
+    Application.OnMessageBox = [&](const std::string& text, const std::string& caption, UINT flags) {
+        messages.push_back({text, caption, flags});
+        visible = IsWindowVisible(frame->Handle());
+        paintsBefore = paints;
+        pagesMade = static_cast<int>(std::count_if(frame->Pages.begin(), frame->Pages.end(),
+                                                   [](const auto& page) { return page != nullptr; }));
+        Click(frame->TBInstall);
+        pageAfterClick = frame->PageIndex;
+        return IDOK;
+    };
+    frame->ShowSplashThenCreatePages();
+    RemoveWindowSubclass(frame->Handle(), CountPaints, 1);
+    ASSERT_EQ(messages.size(), 1u) << "the license is missing";
+    EXPECT_EQ(messages[0].text.rfind("Cannot open file \"" + licensePath + "\"", 0), 0u) << messages[0].text;
+    EXPECT_TRUE(visible);
+    EXPECT_GE(paintsBefore, 1);
+    EXPECT_EQ(pagesMade, 1) << "the box comes while the pages are made";
+    EXPECT_EQ(pageAfterClick, 0);
+    EXPECT_EQ(frame->PageIndex, 0);
+    EXPECT_FALSE(frame->TBInstall.Enabled());
+    EXPECT_TRUE(frame->TBHomepage.Enabled());
 }
 
 // A run that fails is reported, leaves the wizard on the ready page, and Install runs it again.
