@@ -96,21 +96,26 @@ bool ArchiveReader::Next(ArchiveEntry& Entry) {
     return true;
 }
 
-void ArchiveReader::ReadData(const Sink& Consume) {
+// Whether the current entry's data is still to be read; from here on it is being read.
+bool ArchiveReader::StartData() {
     if (!dataPending_)
-        return;
+        return false;
     dataPending_ = false;
     reading_ = "\"" + current_.Name + "\"";
+    return true;
+}
+
+void ArchiveReader::ReadData(const Sink& Consume) {
+    if (!StartData())
+        return;
     if (current_.Size <= wholeEntryLimit_ && InflateWhole(Consume))
         return;
     InflateStreaming(Consume);
 }
 
 void ArchiveReader::ReadInto(unsigned char* To) {
-    if (!dataPending_)
+    if (!StartData())
         return;
-    dataPending_ = false;
-    reading_ = "\"" + current_.Name + "\"";
     if (current_.Size <= wholeEntryLimit_ && InflateWholeInto(To))
         return;
     std::size_t filled = 0;

@@ -99,6 +99,7 @@ class ArchiveReader {
         static void close(Handle decompressor) noexcept { libdeflate_free_decompressor(decompressor); }
     };
 
+    bool StartData();
     bool InflateWhole(const Sink& consume);
     bool InflateWholeInto(unsigned char* output);
     void InflateStreaming(const Sink& consume);

@@ -28,7 +28,6 @@ class TEntryStaging {
                        std::size_t Size);
 
     TStagedFiles& Files() { return files_; }
-    const std::string& Prefix() const { return prefix_; }
 
   private:
     std::string prefix_;
