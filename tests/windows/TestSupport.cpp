@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -145,8 +146,15 @@ int Run(std::wstring commandLine) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    // Wine, loaded, rarely fails to start a program at all: once more, as the test runner does.
+    bool created = false;
+    for (int attempt = 0; attempt < 2 && !created; ++attempt) {
+        created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &process);
+        if (!created)
+            std::fprintf(stderr, "cannot start %s: error %lu\n", Narrow(commandLine).c_str(), GetLastError());
+    }
+    if (!created) {
         ADD_FAILURE() << "cannot run " << Narrow(commandLine);
         return -1;
     }
