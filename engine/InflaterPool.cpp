@@ -1,14 +1,13 @@
 #include "InflaterPool.h"
 
 #include "StagedFiles.h"
+#include "ThreadSync.h"
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -92,7 +91,7 @@ class TInflaterPool {
     // Wakes the calling thread, if it waits, for a change it may wait for. With the lock held.
     void WakeCaller();
     // Waits for Ready on the calling thread, meanwhile passing on what the inflaters report.
-    template <class Ready> void WaitReporting(std::unique_lock<std::mutex>& lock, Ready ready);
+    template <class Ready> void WaitReporting(std::unique_lock<TMutex>& lock, Ready ready);
 
     const std::string& path_;
     const TVouchedIndex& index_;
@@ -104,9 +103,9 @@ class TInflaterPool {
     std::unique_ptr<ArchiveReader> ownReader_;
     std::int64_t reported_ = 0; // by the calling thread
 
-    std::mutex mutex_;
+    TMutex mutex_;
     // Each kind of waiter has its own, so that a change wakes only those it concerns.
-    std::condition_variable runQueued_, turnPassed_, budgetFreed_, callerWoken_;
+    TConditionVariable runQueued_, turnPassed_, budgetFreed_, callerWoken_;
     bool callerWaits_ = false;
     unsigned turnWaiters_ = 0;
     unsigned budgetWaiters_ = 0;
@@ -522,7 +521,7 @@ void TInflaterPool::WakeCaller() {
         callerWoken_.notify_one();
 }
 
-template <class Ready> void TInflaterPool::WaitReporting(std::unique_lock<std::mutex>& lock, Ready ready) {
+template <class Ready> void TInflaterPool::WaitReporting(std::unique_lock<TMutex>& lock, Ready ready) {
     for (;;) {
         callerWaits_ = true;
         callerWoken_.wait(lock, [&] { return reportPending_ || ready(); });

@@ -2,11 +2,11 @@
 
 #include "InstallLayout.h"
 #include "StdioFile.h"
+#include "ThreadSync.h"
 #include "WriterPool.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -84,7 +84,7 @@ class TStagedFiles {
     std::string folder_;
     std::string journalPath_;
     // The journal, the list and the names, which the writers share.
-    std::mutex mutex_;
+    TMutex mutex_;
     UniqueFile journal_;
     bool journaled_ = false; // the journal is this run's own
     std::vector<TFile> files_;

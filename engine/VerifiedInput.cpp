@@ -22,7 +22,7 @@ namespace {
 std::vector<std::shared_ptr<const TVouchedFile>> Vouched;
 std::vector<std::pair<std::string, std::shared_ptr<const TVouchedIndex>>> Indexes;
 
-std::mutex DifferingLock;
+TMutex DifferingLock;
 std::optional<std::string> Differing;
 
 bool SamePath(const std::string& first, const std::string& second) {

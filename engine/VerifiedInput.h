@@ -4,13 +4,12 @@
 #include "LargeBuffer.h"
 #include "SetupDigests.h"
 #include "StdioFile.h"
+#include "ThreadSync.h"
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -88,7 +87,7 @@ class TVerifiedInput {
     std::uint64_t checked_ = 0;
     std::exception_ptr failure_; // of block checked_
     bool stopping_ = false;
-    std::mutex lock_;
-    std::condition_variable changed_;
+    TMutex lock_;
+    TConditionVariable changed_;
     std::thread checker_;
 };

@@ -93,7 +93,7 @@ void TWriterPool::Wait() {
 }
 
 // Once no job runs any more, the earliest failure is the one a single thread would have met.
-void TWriterPool::ThrowFailure(std::unique_lock<std::mutex>& lock) {
+void TWriterPool::ThrowFailure(std::unique_lock<TMutex>& lock) {
     changed_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
     if (failure_)
         std::rethrow_exception(failure_);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <condition_variable>
+#include "ThreadSync.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -42,12 +42,12 @@ class TWriterPool {
     };
     void Work();
     void Stop() noexcept;
-    void ThrowFailure(std::unique_lock<std::mutex>& lock);
+    void ThrowFailure(std::unique_lock<TMutex>& lock);
 
     unsigned threads_;
     std::size_t budget_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    TMutex mutex_;
+    TConditionVariable changed_;
     std::deque<TJob> queue_;
     std::size_t inFlight_ = 0;
     unsigned running_ = 0;
