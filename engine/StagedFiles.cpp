@@ -185,14 +185,18 @@ UniqueFile TStagedFiles::CreateScratch(const std::string& target, std::string& s
     }
 }
 
+// A name that its folder's listing lacks is made without asking the system about it first: each such
+// question costs as much as making the folder, and one planted meanwhile makes the making fail.
 void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Name) {
     for (const std::string& path : EntryFolderPaths(Folder, Name)) {
         if (!folders_.insert(path).second)
             continue;
-        if (IsLink(path))
-            RefuseLink(Folder, path);
-        if (IsFolder(path))
-            continue;
+        if (WasThere(path)) {
+            if (IsLink(path))
+                RefuseLink(Folder, path);
+            if (IsFolder(path))
+                continue;
+        }
         Track({path, path, {}, true, true});
         Journal("dir\t" + path);
         if (!MakeFolder(path))
