@@ -24,9 +24,11 @@
 
 #include <windows.h>
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -277,6 +279,16 @@ void RunInstallation() {
     files.Commit();
 
     const std::string exePath = ProgramFolder + ExeName;
+    // Read while the links are made: under Wine, walking a tree of many folders costs as much.
+    unsigned long sizeKiB = 0;
+    std::exception_ptr sizingError;
+    std::jthread sizing([&sizeKiB, &sizingError] {
+        try {
+            sizeKiB = FolderSizeKiB(ProgramFolder);
+        } catch (...) {
+            sizingError = std::current_exception();
+        }
+    });
     if (SetStartPage) {
         report(total, "Setting the browser's start page");
         undo.Add(SaveBrowserStartPage());
@@ -308,9 +320,12 @@ void RunInstallation() {
     const std::string uninstaller = ProgramFolder + Layout::Uninstaller;
     undo.Add(SaveUninstallEntry(ProductName, InstallScope));
     const TVersion version = ParseVersion(ProductVersion).value_or(TVersion{});
+    sizing.join();
+    if (sizingError)
+        std::rethrow_exception(sizingError);
     RegisterUninstallEntry(ProductName,
                            {ProductName, Product::Maker, ProductVersion, ProgramFolder, exePath + ",0",
-                            "\"" + uninstaller + "\"", FolderSizeKiB(ProgramFolder),
+                            "\"" + uninstaller + "\"", sizeKiB,
                             "\"" + uninstaller + "\" /VERYSILENT /SUPPRESSMSGBOXES", Today(),
                             Product::AboutAddress, Product::HelpAddress, version[0], version[1],
                             StartMenuFolder, !CreateProgramGroup, ChosenTaskNames()},
