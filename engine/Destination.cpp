@@ -17,6 +17,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -83,18 +84,33 @@ struct TRefusedFolders {
 };
 
 void AddWithOtherNames(std::vector<std::string>& Folders, const std::string& Folder) {
+    // Program Files and the profiles come by two ways, the second time in other letters' case.
+    if (std::any_of(Folders.begin(), Folders.end(),
+                    [&](const std::string& f) { return SameText(f, Folder); }))
+        return;
     Folders.push_back(Folder);
     for (const std::string& name : OtherNames(Folder))
         Folders.push_back(name);
 }
 
-TRefusedFolders RefusedFolders() {
+TRefusedFolders ReadRefusedFolders() {
     TRefusedFolders refused;
     AddWithOtherNames(refused.Windows, WithSeparator(GetShellFolder(sfWindows)));
     for (const std::string& shared : SharedFolders())
         if (!shared.empty())
             AddWithOtherNames(refused.Shared, WithSeparator(shared));
     return refused;
+}
+
+// Held while a TSystemFoldersRead lives.
+bool HoldRefusedFolders = false;
+std::optional<TRefusedFolders> HeldRefusedFolders;
+
+const TRefusedFolders& RefusedFolders(std::optional<TRefusedFolders>& own) {
+    std::optional<TRefusedFolders>& read = HoldRefusedFolders ? HeldRefusedFolders : own;
+    if (!read)
+        read.emplace(ReadRefusedFolders());
+    return *read;
 }
 
 // Why the folder, under the name Name, is no destination, or nothing.
@@ -114,7 +130,8 @@ const char* SystemFolderReason(const std::string& Name, const TRefusedFolders& R
 // a root, or a shared folder of the system. Its own name goes first: a share's root is refused without a
 // look at the network.
 void RefuseSystemFolder(const std::string& Folder) {
-    const TRefusedFolders refused = RefusedFolders();
+    std::optional<TRefusedFolders> own;
+    const TRefusedFolders& refused = RefusedFolders(own);
     const auto refuse = [&](const std::string& name) {
         if (const char* reason = SystemFolderReason(name, refused))
             throw std::runtime_error("Setup cannot install into \"" + Folder + "\"" +
@@ -141,6 +158,15 @@ void RefuseFolderOpenToUsers(const std::string& Folder) {
 }
 
 } // namespace
+
+TSystemFoldersRead::TSystemFoldersRead() {
+    HoldRefusedFolders = true;
+}
+
+TSystemFoldersRead::~TSystemFoldersRead() {
+    HoldRefusedFolders = false;
+    HeldRefusedFolders.reset();
+}
 
 bool HoldsInstallation(const std::string& Folder) {
     if (!SetupLogIfAny(Folder))

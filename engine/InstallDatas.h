@@ -105,6 +105,17 @@ std::string DowngradeProblem(const TEarlierInstallation& Earlier);
 // and where it leads through links, junctions and substituted or mapped drives.
 std::string CheckedDestination(const std::string& Folder);
 
+// While one lives, the system's folders that CheckedDestination refuses are read by the first check for
+// every check until it ends: reading them costs dozens of look-ups, and a silent run checks its
+// destination, then, moments later, the run checks it again before anything is made.
+class TSystemFoldersRead {
+  public:
+    TSystemFoldersRead();
+    ~TSystemFoldersRead();
+    TSystemFoldersRead(const TSystemFoldersRead&) = delete;
+    TSystemFoldersRead& operator=(const TSystemFoldersRead&) = delete;
+};
+
 // Whether the folder (ending with "\\") holds a setup log of the product that names it.
 bool HoldsInstallation(const std::string& Folder);
 

@@ -188,6 +188,7 @@ int RunSilentSetup(const TSetupCommand& Command, TRunLog& Log, const TShowMessag
                    const TShowProgress& ShowProgress) {
     TSilentRun run(Command, Log, ShowMessage);
     const TSettingsScope settings;
+    const TSystemFoldersRead systemFolders;
     ApplySetupCommand(Command);
     PlayMusic = false;
     Log.Write("Installing " + ProductName + " for " + ScopeName(InstallScope));
