@@ -2,7 +2,6 @@
 
 #include "Text.h"
 
-#include <commctrl.h>
 #include <exception>
 
 TApplication Application;
@@ -17,9 +16,6 @@ void TApplication::Initialize() {
     // The shell-link object and the shell's folder objects need an apartment on this thread.
     if (!com_)
         com_.emplace();
-    INITCOMMONCONTROLSEX controls{sizeof controls,
-                                  ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TREEVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
 }
 
 void TApplication::Run() {

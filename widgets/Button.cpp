@@ -1,6 +1,7 @@
 #include "Button.h"
 
-#include <commctrl.h>
+#include "CommonControls.h"
+
 
 TButton::TButton(TWinContainer* Parent, int Left, int Top, int Width, int Height, const std::string& Caption,
                  const TFont& Font)
@@ -25,6 +26,6 @@ bool TButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     // Outside a dialog box nothing makes the focused button the default: claim it, so that Enter
     // presses the button that has the focus, as in a dialog box.
     result =
-        (DefSubclassProc(Handle(), message, wParam, lParam) & ~DLGC_UNDEFPUSHBUTTON) | DLGC_DEFPUSHBUTTON;
+        (DefControlSubclassProc(Handle(), message, wParam, lParam) & ~DLGC_UNDEFPUSHBUTTON) | DLGC_DEFPUSHBUTTON;
     return true;
 }

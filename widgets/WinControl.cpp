@@ -1,10 +1,10 @@
 #include "WinControl.h"
 
 #include "Application.h"
+#include "CommonControls.h"
 #include "Container.h"
 #include "Text.h"
 
-#include <commctrl.h>
 #include <stdexcept>
 #include <vector>
 
@@ -44,6 +44,8 @@ void TWinControl::CreateHandle(const wchar_t* className, DWORD style, DWORD exSt
     if (!ownClass)
         throw std::runtime_error("Cannot register the window class");
 
+    if (className)
+        LoadCommonControls();
     HWND parent = Parent() ? Parent()->Handle() : owner;
     const RECT bounds = DeviceRect();
     const bool child = (style & WS_CHILD) != 0;
@@ -59,7 +61,7 @@ void TWinControl::CreateHandle(const wchar_t* className, DWORD style, DWORD exSt
     if (className) {
         handle_.reset(window);
         SetPropW(window, ControlProperty, this);
-        subclassed_ = SetWindowSubclass(window, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+        subclassed_ = SetControlSubclass(window, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
     }
 }
 
@@ -74,7 +76,7 @@ void TWinControl::Detach() {
         return;
     RemovePropW(window, ControlProperty);
     if (subclassed_)
-        RemoveWindowSubclass(window, SubclassProc, 0);
+        RemoveControlSubclass(window, SubclassProc, 0);
     subclassed_ = false;
 }
 
@@ -83,7 +85,7 @@ LRESULT TWinControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     const bool subclassed = subclassed_;
     if (message == WM_NCDESTROY) {
         Detach();
-        return subclassed ? DefSubclassProc(window, message, wParam, lParam)
+        return subclassed ? DefControlSubclassProc(window, message, wParam, lParam)
                           : DefWindowProcW(window, message, wParam, lParam);
     }
     LRESULT result = 0;
@@ -95,7 +97,7 @@ LRESULT TWinControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         Application.HandleException();
         return 0;
     }
-    return subclassed ? DefSubclassProc(window, message, wParam, lParam)
+    return subclassed ? DefControlSubclassProc(window, message, wParam, lParam)
                       : DefWindowProcW(window, message, wParam, lParam);
 }
 
