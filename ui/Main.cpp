@@ -198,8 +198,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) try {
             command.Problem = error.what();
         }
         // A silent run shows no box about its own command line: nobody may be there to close it. With no
-        // desktop, nothing can be asked at all.
-        const bool desktop = HasInteractiveDesktop();
+        // desktop, nothing can be asked at all. A run that shows and asks nothing needs no probe, whose
+        // window costs loading the display's driver.
+        const bool probed = !command.SuppressMessageBoxes || command.Windows != TSetupWindows::None;
+        const bool desktop = probed && HasInteractiveDesktop();
         const bool boxes =
             desktop && !command.SuppressMessageBoxes && command.Windows == TSetupWindows::Wizard;
         if (!desktop)
@@ -214,7 +216,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) try {
         log.Write("Command line: " + NarrowForLog(GetCommandLineW()));
         for (const std::string& note : command.Notes)
             log.Write(note);
-        if (!desktop)
+        if (probed && !desktop)
             log.Write("No desktop to show a window on: every question takes its safe answer");
         if (command.Help && command.Problem.empty()) {
             const std::string help = SetupCommandLineHelp();
