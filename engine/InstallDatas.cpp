@@ -121,13 +121,16 @@ std::string StartMenuGroupProblem(const std::string& Name) {
     // The menu's own folders: links in Startup would start the product at every logon. A group that
     // exists is the special folder also under a short name or through a link.
     const std::string group = GetProgramsFolder(InstallScope) + "\\" + Name;
-    const std::vector<std::string> groupForms = PathForms(group);
+    // A group that is not there is a special folder only by its name, which its path ends with: the other
+    // forms of each special folder, each costing look-ups, matter only for one that is.
+    const bool exists = GetFileAttributesW(Wide(group).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const std::vector<std::string> groupForms = exists ? PathForms(group) : std::vector<std::string>{group};
     for (const KNOWNFOLDERID* id :
          {&FOLDERID_Startup, &FOLDERID_CommonStartup, &FOLDERID_AdminTools, &FOLDERID_CommonAdminTools}) {
         const std::string special = KnownFolderPath(*id);
         const std::size_t name = special.find_last_of('\\');
-        if (name != std::string::npos &&
-            (SameText(special.substr(name + 1), Name) || SamePlace(groupForms, PathForms(special))))
+        if (name != std::string::npos && (SameText(special.substr(name + 1), Name) ||
+                                          (exists && SamePlace(groupForms, PathForms(special)))))
             return "The Start Menu folder \"" + Name +
                    "\" cannot be used: it is a special folder of the Start Menu. Please choose another name.";
     }
