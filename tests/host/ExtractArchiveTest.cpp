@@ -126,6 +126,27 @@ TEST_F(ExtractArchiveTest, ALinkOnTheWayIsRefused) {
     }
 }
 
+// A folder the run's listing lacks is made without a look first: a link planted there since the listing
+// makes the making fail, and leads nothing outside.
+TEST_F(ExtractArchiveTest, ALinkPlantedAfterTheListingFailsTheRun) {
+    const fs::path Outside = Box.Path() / "outside";
+    fs::create_directories(Outside);
+    fs::create_directories(Target);
+    WriteFile(Archive, ArchiveOf({{"top.txt", "top"}, {"bin\\app.exe", "app"}}));
+    std::string error;
+    try {
+        ExtractArchive(Archive.string(), Target.string(), [&](std::int64_t, const std::string& Name) {
+            if (Name == "top.txt" && !fs::exists(fs::symlink_status(Target / "bin")))
+                fs::create_directory_symlink(Outside, Target / "bin");
+        });
+    } catch (const EArchiveError& Error) {
+        error = Error.what();
+    }
+    EXPECT_TRUE(error.starts_with("Cannot create folder \"" + (Target / "bin").string() + "\". ")) << error;
+    EXPECT_EQ(PathsBelow(Outside), std::vector<std::string>{}) << "nothing written outside";
+    EXPECT_FALSE(fs::exists(Target / "top.txt"));
+}
+
 // One writer of the pool fails in the middle of a thousand small files: the message is that file's, as
 // with one thread, and the whole run is undone.
 TEST_F(ExtractArchiveTest, AWriterThatFailsStopsTheRunAndAllIsUndone) {
