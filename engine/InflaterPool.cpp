@@ -320,14 +320,15 @@ bool TInflaterPool::ReadEntry(ArchiveReader& reader, std::int32_t runFirst, TAhe
     std::size_t capacity = 0;
     LargeBuffer buffer = Take(static_cast<std::size_t>(ahead.Entry.Size), bytes, capacity);
     const std::size_t counted = std::max(bytes, capacity);
-    std::shared_ptr<unsigned char[]> data(buffer.release(), [this, counted, capacity](unsigned char* memory) {
+    auto giveBack = [this, counted, capacity, kind = buffer.get_deleter()](unsigned char* memory) {
         const std::lock_guard lock(mutex_);
         held_ -= counted;
-        Shelve(LargeBuffer(memory), capacity);
+        Shelve(LargeBuffer(memory, kind), capacity);
         WakeCaller();
         if (budgetWaiters_ > 0)
             budgetFreed_.notify_all();
-    });
+    };
+    std::shared_ptr<unsigned char[]> data(buffer.release(), giveBack);
     try {
         reader.ReadInto(data.get());
         ahead.Data = std::move(data);
