@@ -2,7 +2,6 @@
 
 #include "CommonControls.h"
 
-
 TButton::TButton(TWinContainer* Parent, int Left, int Top, int Width, int Height, const std::string& Caption,
                  const TFont& Font)
     : TButton(Parent, Caption, Font, BS_PUSHBUTTON) {
@@ -25,7 +24,7 @@ bool TButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         return TWinControl::HandleMessage(message, wParam, lParam, result);
     // Outside a dialog box nothing makes the focused button the default: claim it, so that Enter
     // presses the button that has the focus, as in a dialog box.
-    result =
-        (DefControlSubclassProc(Handle(), message, wParam, lParam) & ~DLGC_UNDEFPUSHBUTTON) | DLGC_DEFPUSHBUTTON;
+    result = (DefControlSubclassProc(Handle(), message, wParam, lParam) & ~DLGC_UNDEFPUSHBUTTON) |
+             DLGC_DEFPUSHBUTTON;
     return true;
 }
