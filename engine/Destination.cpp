@@ -10,6 +10,7 @@
 #include "PathForms.h"
 #include "Product.h"
 #include "SetupLogFile.h"
+#include "SideBySide.h"
 #include "StagedFiles.h"
 #include "Text.h"
 #include "TextFiles.h"
@@ -17,8 +18,10 @@
 #include <windows.h>
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,20 +41,25 @@ std::string SegmentProblem(const std::string& segment) {
     return {};
 }
 
-// Folders that hold other programs' or users' files of their own: a product never goes into one of them
-// itself, only into a folder of its own inside.
-std::vector<std::string> SharedFolders() {
-    std::vector<std::string> folders = {GetProgramFilesDir(), GetUserProgramFilesDir(), GetProfilesRoot()};
+using TFolderRead = std::function<std::vector<std::string>()>;
+
+// The ways to read the folders a destination must not be: the Windows folder first, then the folders that
+// hold other programs' or users' files of their own, which a product never goes into itself, only into a
+// folder of its own inside.
+std::vector<TFolderRead> RefusedFolderReads() {
+    const auto one = [](std::string (*read)()) { return [read] { return std::vector{read()}; }; };
+    std::vector<TFolderRead> reads = {[] { return std::vector{GetShellFolder(sfWindows)}; },
+                                      one(GetProgramFilesDir), one(GetUserProgramFilesDir),
+                                      one(GetProfilesRoot)};
     for (const KNOWNFOLDERID* id :
          {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesCommon,
           &FOLDERID_ProgramFilesCommonX86, &FOLDERID_ProgramData, &FOLDERID_Public, &FOLDERID_UserProfiles,
           &FOLDERID_Profile, &FOLDERID_Desktop, &FOLDERID_Documents, &FOLDERID_Downloads,
           &FOLDERID_LocalAppData, &FOLDERID_RoamingAppData, &FOLDERID_StartMenu, &FOLDERID_Programs,
           &FOLDERID_CommonPrograms, &FOLDERID_PublicDesktop})
-        folders.push_back(KnownFolderPath(*id));
-    for (const std::string& folder : GetNativeProgramFilesDirs())
-        folders.push_back(folder);
-    return folders;
+        reads.push_back([id] { return std::vector{KnownFolderPath(*id)}; });
+    reads.push_back(GetNativeProgramFilesDirs);
+    return reads;
 }
 
 // The folder (ending with "\\") with its deepest part that exists as Resolve gives it, and the rest as it
@@ -83,22 +91,31 @@ struct TRefusedFolders {
     std::vector<std::string> Shared;
 };
 
-void AddWithOtherNames(std::vector<std::string>& Folders, const std::string& Folder) {
-    // Program Files and the profiles come by two ways, the second time in other letters' case.
+// Each folder once (Program Files and the profiles come by two ways, the second time in other letters'
+// case), followed by its other names.
+void AddWithOtherNames(std::vector<std::string>& Folders, const std::string& Folder,
+                       const std::vector<std::string>& Others) {
     if (std::any_of(Folders.begin(), Folders.end(),
                     [&](const std::string& f) { return SameText(f, Folder); }))
         return;
     Folders.push_back(Folder);
-    for (const std::string& name : OtherNames(Folder))
-        Folders.push_back(name);
+    Folders.insert(Folders.end(), Others.begin(), Others.end());
 }
 
 TRefusedFolders ReadRefusedFolders() {
+    // Read side by side: under Wine every value of the registry and every level of a folder that the
+    // system looks at waits on its server, some 30 ms one after the other.
+    const std::vector<TFolderRead> reads = RefusedFolderReads();
+    std::vector<std::vector<std::pair<std::string, std::vector<std::string>>>> found(reads.size());
+    RunSideBySide(reads.size(), 4, [&](std::size_t read) {
+        for (const std::string& folder : reads[read]())
+            if (!folder.empty())
+                found[read].emplace_back(WithSeparator(folder), OtherNames(WithSeparator(folder)));
+    });
     TRefusedFolders refused;
-    AddWithOtherNames(refused.Windows, WithSeparator(GetShellFolder(sfWindows)));
-    for (const std::string& shared : SharedFolders())
-        if (!shared.empty())
-            AddWithOtherNames(refused.Shared, WithSeparator(shared));
+    for (std::size_t read = 0; read < found.size(); ++read)
+        for (const auto& [folder, others] : found[read])
+            AddWithOtherNames(read == 0 ? refused.Windows : refused.Shared, folder, others);
     return refused;
 }
 
