@@ -18,9 +18,11 @@
 #include "RunSteps.h"
 #include "SettingsPlace.h"
 #include "SetupLogFile.h"
+#include "SideBySide.h"
 #include "StagedFiles.h"
 #include "Text.h"
 #include "TextFiles.h"
+#include "ThreadSync.h"
 
 #include <windows.h>
 #include <algorithm>
@@ -28,7 +30,6 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,8 +78,8 @@ void CheckSettings() {
     ProgramFolder = folder;
 }
 
-// The size of the files in the folder and its sub-folders, in bytes, for the list of installed programs.
-unsigned long long FolderBytes(const std::wstring& folder) {
+// The size of the files in the folder (ending with "\\"), in bytes; its sub-folders go to Inside.
+unsigned long long FilesBytes(const std::wstring& folder, std::vector<std::wstring>& inside) {
     WIN32_FIND_DATAW found;
     const UniqueFindHandle search(FindFirstFileW((folder + L"*").c_str(), &found));
     if (!search)
@@ -91,10 +92,50 @@ unsigned long long FolderBytes(const std::wstring& folder) {
             (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            bytes += FolderBytes(folder + name + L"\\");
+            inside.push_back(folder + name + L"\\");
         else
             bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     } while (FindNextFileW(search.get(), &found));
+    return bytes;
+}
+
+// The size of the files in the folder and its sub-folders, in bytes, for the list of installed programs.
+// Several folders are read at once: under Wine each listing waits on the system's server.
+unsigned long long FolderBytes(const std::wstring& folder) {
+    TMutex mutex;
+    TConditionVariable changed;
+    std::vector<std::wstring> waiting = {folder};
+    unsigned reading = 0;
+    unsigned long long bytes = 0;
+    RunSideBySide(4, 4, [&](std::size_t) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return !waiting.empty() || reading == 0; });
+            if (waiting.empty())
+                return;
+            const std::wstring next = std::move(waiting.back());
+            waiting.pop_back();
+            ++reading;
+            lock.unlock();
+            std::vector<std::wstring> inside;
+            std::exception_ptr error;
+            unsigned long long own = 0;
+            try {
+                own = FilesBytes(next, inside);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            --reading;
+            bytes += own;
+            waiting.insert(waiting.end(), inside.begin(), inside.end());
+            if (error)
+                waiting.clear();
+            changed.notify_all();
+            if (error)
+                std::rethrow_exception(error);
+        }
+    });
     return bytes;
 }
 
@@ -279,16 +320,11 @@ void RunInstallation() {
     files.Commit();
 
     const std::string exePath = ProgramFolder + ExeName;
-    // Read while the links are made: under Wine, walking a tree of many folders costs as much.
+    // Made side by side, each once its undo is saved: under Wine every link waits for a process of the
+    // menu builder, and walking a tree of many folders costs as much.
+    std::vector<std::function<void()>> sideSteps;
     unsigned long sizeKiB = 0;
-    std::exception_ptr sizingError;
-    std::jthread sizing([&sizeKiB, &sizingError] {
-        try {
-            sizeKiB = FolderSizeKiB(ProgramFolder);
-        } catch (...) {
-            sizingError = std::current_exception();
-        }
-    });
+    sideSteps.push_back([&sizeKiB] { sizeKiB = FolderSizeKiB(ProgramFolder); });
     if (SetStartPage) {
         report(total, "Setting the browser's start page");
         undo.Add(SaveBrowserStartPage());
@@ -297,7 +333,7 @@ void RunInstallation() {
     if (CreateDesktopIcon) {
         report(total, "Creating the desktop icon");
         undo.Add(SaveFile(GetDesktopFolder(InstallScope) + "\\" + ProductName + ".lnk"));
-        CreateDesktopShortcut(exePath, Wide(ProductName), InstallScope);
+        sideSteps.push_back([&exePath] { CreateDesktopShortcut(exePath, Wide(ProductName), InstallScope); });
     }
     if (AssociateExtension) {
         report(total, "Registering the file type");
@@ -312,17 +348,20 @@ void RunInstallation() {
         CreateProgramsFolder(StartMenuFolder, InstallScope);
         for (const std::string& link : {ProductName, Layout::UninstallLinkName(ProductName)})
             undo.Add(SaveFile(group + "\\" + link + ".lnk"));
-        CreateStartMenuShortcut(ProductName, StartMenuFolder, exePath, ProgramFolder, InstallScope);
-        CreateStartMenuShortcut(Layout::UninstallLinkName(ProductName), StartMenuFolder,
-                                ProgramFolder + Layout::Uninstaller, ProgramFolder, InstallScope);
+        sideSteps.push_back([&exePath] {
+            CreateStartMenuShortcut(ProductName, StartMenuFolder, exePath, ProgramFolder, InstallScope);
+        });
+        sideSteps.push_back([] {
+            CreateStartMenuShortcut(Layout::UninstallLinkName(ProductName), StartMenuFolder,
+                                    ProgramFolder + Layout::Uninstaller, ProgramFolder, InstallScope);
+        });
     }
     report(total, "Registering the uninstaller");
     const std::string uninstaller = ProgramFolder + Layout::Uninstaller;
     undo.Add(SaveUninstallEntry(ProductName, InstallScope));
     const TVersion version = ParseVersion(ProductVersion).value_or(TVersion{});
-    sizing.join();
-    if (sizingError)
-        std::rethrow_exception(sizingError);
+    RunSideBySide(sideSteps.size(), static_cast<unsigned>(sideSteps.size()),
+                  [&sideSteps](std::size_t step) { sideSteps[step](); });
     RegisterUninstallEntry(ProductName,
                            {ProductName, Product::Maker, ProductVersion, ProgramFolder, exePath + ",0",
                             "\"" + uninstaller + "\"", sizeKiB,

@@ -5,7 +5,8 @@
 // COM for the length of one operation; a thread that already has it keeps its own.
 class ComScope {
   public:
-    ComScope() : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    explicit ComScope(DWORD Model = COINIT_APARTMENTTHREADED)
+        : initialized_(SUCCEEDED(CoInitializeEx(nullptr, Model))) {}
     ~ComScope() {
         if (initialized_)
             CoUninitialize();
