@@ -118,9 +118,11 @@ int RunWizard(const TSetupCommand& command, TRunLog& log) {
 }
 
 int RunWithoutWizard(const TSetupCommand& command, TRunLog& log) {
-    Application.Initialize();
+    // Without a window this thread needs no apartment, whose making loads the display's driver: the links
+    // make their own.
     if (command.Windows == TSetupWindows::None)
         return RunSilentSetup(command, log, ShowMessage, nullptr);
+    Application.Initialize();
     TProgressWindow window(Product::Name);
     window.Show();
     window.Update();
