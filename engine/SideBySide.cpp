@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,14 +19,17 @@ void RunSideBySide(std::size_t Count, unsigned Threads, const std::function<void
             }
         }
     };
-    {
-        std::vector<std::jthread> threads;
-        const std::size_t others = std::min<std::size_t>(Count, std::max(Threads, 1u)) - (Count > 0);
+    std::vector<std::thread> threads;
+    const std::size_t others = std::min<std::size_t>(Count, std::max(Threads, 1u)) - (Count > 0);
+    try {
         for (std::size_t i = 0; i < others; ++i)
             threads.emplace_back(work);
-        // The calling thread takes its share too.
-        work();
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started and this one take the steps between them.
     }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
     for (const std::exception_ptr& error : errors)
         if (error)
             std::rethrow_exception(error);
