@@ -197,6 +197,28 @@ TEST_F(InstallRunTest, ADamagedArchiveNeverCostsAnInstalledFile) {
     }
 }
 
+// The entry's size counts the files of every folder below the program folder, however deep, which are
+// read several at once; the run's own temporary names are left out.
+TEST_F(InstallRunTest, TheEntrysSizeCountsTheFilesOfEveryFolderBelow) {
+    const std::string program = ProgramFolder + "\\";
+    RunInstallation();
+    std::size_t added = 0;
+    for (const std::string folder : {"a", "a\\b", "a\\b\\c", "a\\b\\c\\d", "e", "e\\f", "g"})
+        CreateDirectoryW(Wide(program + folder).c_str(), nullptr);
+    for (const auto& [name, size] : {std::pair<const char*, std::size_t>{"a\\one", 1000},
+                                     {"a\\b\\c\\d\\two", 20000},
+                                     {"a\\b\\three", 300},
+                                     {"e\\f\\four", 4},
+                                     {"e\\five", 50000}}) {
+        WriteFile(program + name, Payload('x', size));
+        added += size;
+    }
+    WriteFile(program + "a\\~qv7.tmp", Payload('t', 7000));
+    RunInstallation();
+    EXPECT_EQ(UninstallDword("EstimatedSize"),
+              (300000 + 9 + 70000 + ReadFile(program + "setup.log").size() + added + 1023) / 1024);
+}
+
 // An update whose Setup.dat is good and whose Uninstaller.dat differs in its last block from what
 // setup.exe vouches for: the run stops there, and not one of the new files takes an installed one's place.
 TEST_F(InstallRunTest, ABlockThatDiffersStopsTheRunWithNothingCommitted) {
