@@ -5,8 +5,7 @@
 // COM for the length of one operation; a thread that already has it keeps its own.
 class ComScope {
   public:
-    explicit ComScope(DWORD Model = COINIT_APARTMENTTHREADED)
-        : initialized_(SUCCEEDED(CoInitializeEx(nullptr, Model))) {}
+    ComScope() : initialized_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
     ~ComScope() {
         if (initialized_)
             CoUninitialize();

@@ -16,10 +16,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// The shell's link object lives in either kind of apartment. A new single-threaded one would load the
-// display's driver, and ties the object to its thread; links are made on several threads at once.
-constexpr DWORD LinkApartment = COINIT_MULTITHREADED;
-
 bool FolderExists(const std::string& path) {
     DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -116,7 +112,7 @@ bool CreateProgramsFolder(const std::string& FolderName, TInstallScope Scope) {
 void CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName,
                              const std::string& TargetPath, const std::string& WorkingDir,
                              TInstallScope Scope) {
-    const ComScope com(LinkApartment);
+    ComScope com;
     LinkObject shellLink = CreateShellLink();
     shellLink.link->SetArguments(L"");
     SetLinkPaths(*shellLink.link.Get(), TargetPath, WorkingDir);
@@ -124,7 +120,7 @@ void CreateStartMenuShortcut(const std::string& LinkName, const std::string& Fol
 }
 
 void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName, TInstallScope Scope) {
-    const ComScope com(LinkApartment);
+    ComScope com;
     LinkObject shellLink = CreateShellLink();
     SetLinkPaths(*shellLink.link.Get(), TargetPath, FolderOf(TargetPath));
     SaveLink(*shellLink.file.Get(), DesktopDirectory(Scope) + "\\" + Narrow(LinkName) + ".lnk");
@@ -140,7 +136,7 @@ std::string GetDesktopFolder(TInstallScope Scope) {
 
 bool ShortcutPointsAt(const std::string& LinkPath, const std::string& TargetPath,
                       const std::string& WorkingDir) {
-    const ComScope com(LinkApartment);
+    ComScope com;
     LinkObject shellLink = CreateShellLink();
     wchar_t target[MAX_PATH + 1] = {}, workingDir[MAX_PATH + 1] = {};
     if (FAILED(shellLink.file->Load(Wide(LinkPath).c_str(), STGM_READ)) ||
