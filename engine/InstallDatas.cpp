@@ -124,7 +124,7 @@ std::string StartMenuGroupProblem(const std::string& Name) {
     // A group that is not there is a special folder only by its name, which its path ends with: the other
     // forms of each special folder, each costing look-ups, matter only for one that is.
     const bool exists = GetFileAttributesW(Wide(group).c_str()) != INVALID_FILE_ATTRIBUTES;
-    const std::vector<std::string> groupForms = exists ? PathForms(group) : std::vector<std::string>{group};
+    const std::vector<std::string> groupForms = exists ? PathForms(group) : std::vector<std::string>{};
     for (const KNOWNFOLDERID* id :
          {&FOLDERID_Startup, &FOLDERID_CommonStartup, &FOLDERID_AdminTools, &FOLDERID_CommonAdminTools}) {
         const std::string special = KnownFolderPath(*id);
