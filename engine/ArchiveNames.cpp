@@ -104,6 +104,14 @@ void CheckNotTaken(std::set<std::string>& Taken, const std::string& Name) {
                "an earlier entry has the same name when case is ignored, which Windows would overwrite");
 }
 
+bool NamesTakenFolder(const std::set<std::string>& Taken, const std::string& Name) {
+    const std::string folded = FoldedName(Name);
+    for (std::size_t end = folded.find('\\'); end != std::string::npos; end = folded.find('\\', end + 1))
+        if (Taken.count(folded.substr(0, end)))
+            return true;
+    return false;
+}
+
 std::string EntryFolder(const std::string& Name) {
     const auto last = std::find_if(Name.rbegin(), Name.rend(), IsSeparator);
     return last == Name.rend() ? std::string() : std::string(Name.begin(), last.base() - 1);

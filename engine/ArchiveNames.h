@@ -23,6 +23,9 @@ void CheckEntryName(const std::string& Name);
 // adds it.
 void CheckNotTaken(std::set<std::string>& Taken, const std::string& Name);
 
+// Whether one of the entry name's folders has a name in Taken, that is, an earlier entry's file.
+bool NamesTakenFolder(const std::set<std::string>& Taken, const std::string& Name);
+
 // The folder part of a name ("bin" for "bin\app.exe"), empty when the name has none.
 std::string EntryFolder(const std::string& Name);
 

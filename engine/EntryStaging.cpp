@@ -18,6 +18,10 @@ constexpr std::int32_t PooledEntryLimit = 128 << 10;
 
 std::string TEntryStaging::Prepare(const ArchiveEntry& Entry) {
     CheckNotTaken(taken_, Entry.Name);
+    // A folder with the name of an earlier entry's file is made once the pool has written that file, so
+    // that it fails as it does when one thread writes the files in their order.
+    if (NamesTakenFolder(taken_, Entry.Name))
+        files_.Finish();
     files_.MakeFolders(prefix_, Entry.Name);
     std::string target = prefix_ + ToPlatformPath(Entry.Name);
     files_.CheckTarget(target);

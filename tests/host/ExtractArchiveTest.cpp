@@ -1,3 +1,4 @@
+#include "ArchiveIndex.h"
 #include "ArchiveNames.h"
 #include "Compression.h"
 #include "FileError.h"
@@ -188,6 +189,26 @@ TEST_F(ExtractArchiveTest, TargetWithOrWithoutTrailingDelimiterGivesTheSamePaths
         EXPECT_EQ(Extract(Bytes, Folder), Expected);
         EXPECT_EQ(FilesBelow(Target), (FileMap{{"taken", "a file where a folder goes"}}));
     }
+}
+
+// A later entry's folder with the name of an earlier entry's file: the folder fails, whichever writer
+// takes the file and whether or not runs of entries are inflated side by side, and nothing stays.
+TEST_F(ExtractArchiveTest, AFolderNamedLikeAnEarlierFileFailsAsWithOneThread) {
+    const std::string Bytes = ArchiveOf({{"a\\b", "file"}, {"x.txt", "x"}, {"a\\b\\c.txt", "inside"}});
+    WriteFile(Archive, Bytes);
+    const SetupDigests::TArchiveIndex EachEntry = IndexOfArchive(Archive.string(), 1000, 0);
+    const std::string Expected =
+        "Cannot create folder \"" + Target.string() + "/a/b\". " + std::strerror(EEXIST);
+    for (const bool Indexed : {false, true})
+        for (const unsigned Writers : {0u, 4u})
+            for (int Round = 0; Round < 20; ++Round) {
+                SCOPED_TRACE(std::string(Indexed ? "by runs, " : "") + std::to_string(Writers) +
+                             " writers, round " + std::to_string(Round));
+                VouchForIndex(Archive.string(), 0, Indexed ? EachEntry : SetupDigests::TArchiveIndex{});
+                ASSERT_EQ(Extract(Bytes, Target.string(), Writers), Expected);
+                ASSERT_EQ(PathsBelow(Target), std::vector<std::string>{});
+            }
+    VouchForIndex(Archive.string(), 0, {});
 }
 
 TEST_F(ExtractArchiveTest, MissingArchive) {
