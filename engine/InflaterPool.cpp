@@ -14,11 +14,15 @@
 namespace {
 
 // What the runs read and the entries inflated ahead of their turn hold in memory together, until they are
-// staged and written; more only for the run whose turn it is.
-constexpr std::size_t HeldBudget = 8u << 20;
+// staged and written; more only for the run whose turn it is. Entries of megabytes wait there for the
+// writers: with 8 MiB, those of large files stood idle a quarter of the time.
+constexpr std::size_t HeldBudget = 12u << 20;
 // A run up to this size is read into memory whole and handed to an inflater; a larger one (large
 // entries) the calling thread stages itself in its turn, read straight from the archive.
-constexpr std::uint64_t LargestHeldRun = HeldBudget / 2;
+constexpr std::uint64_t LargestHeldRun = HeldBudget / 3;
+// What an entry weighs in the budget at least: small ones come from the heap, which keeps what they took,
+// and a few hundred of them ahead keep the writers as busy as thousands would.
+constexpr std::size_t LeastWeight = 64u << 10;
 // The runs are read far ahead already: the checked blocks need not be.
 constexpr std::size_t CheckedAhead = 1u << 20;
 // Progress is passed on to the calling thread after each run and every so many bytes of a large entry:
@@ -313,8 +317,7 @@ bool TInflaterPool::ReadEntry(ArchiveReader& reader, std::int32_t runFirst, TAhe
     // Else streamed into its file in its turn.
     if (ahead.Entry.Size > wholeEntryLimit_)
         return true;
-    // An empty file weighs a page too, so that the entries held stay bounded whatever the sizes.
-    const std::size_t bytes = std::max<std::size_t>(static_cast<std::size_t>(ahead.Entry.Size), 4096);
+    const std::size_t bytes = std::max<std::size_t>(static_cast<std::size_t>(ahead.Entry.Size), LeastWeight);
     Reserve(bytes, runFirst);
     // Taken before the buffer's owner is made, which gives back what Take counted.
     std::size_t capacity = 0;

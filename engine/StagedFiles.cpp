@@ -186,7 +186,9 @@ UniqueFile TStagedFiles::CreateScratch(const std::string& target, std::string& s
 }
 
 // A name that its folder's listing lacks is made without asking the system about it first: each such
-// question costs as much as making the folder, and one planted meanwhile makes the making fail.
+// question costs as much as making the folder, and one planted meanwhile makes the making fail. It is
+// made later, beside the writing of other files: under Wine making a folder waits on the system's server
+// as long as making a file does.
 void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Name) {
     for (const std::string& path : EntryFolderPaths(Folder, Name)) {
         if (!folders_.insert(path).second)
@@ -199,18 +201,53 @@ void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Nam
         }
         Track({path, path, {}, true, true});
         Journal("dir\t" + path);
-        if (!MakeFolder(path))
-            ThrowFileError("Cannot create folder", path);
         std::lock_guard lock(mutex_);
-        listings_.try_emplace(path + PathDelimiter); // empty: the run made it
+        listings_.try_emplace(path + PathDelimiter); // empty: the run makes it
         const std::string parent = FolderOf(path);
         Listing(parent)[FoldedCase(path.substr(parent.size()))] = true;
+        auto missing = std::make_shared<TMissingFolder>();
+        missing->Path = path;
+        if (const auto above = missing_.find(parent.substr(0, parent.size() - 1)); above != missing_.end())
+            missing->Parent = above->second;
+        missing_[path] = std::move(missing);
     }
+}
+
+void TStagedFiles::Make(TMissingFolder& folder) {
+    std::lock_guard lock(folder.Mutex);
+    if (folder.Failure)
+        std::rethrow_exception(folder.Failure);
+    if (folder.Made)
+        return;
+    try {
+        if (folder.Parent)
+            Make(*folder.Parent);
+        if (!MakeFolder(folder.Path))
+            ThrowFileError("Cannot create folder", folder.Path);
+    } catch (...) {
+        folder.Failure = std::current_exception();
+        throw;
+    }
+    folder.Made = true;
+}
+
+void TStagedFiles::MakeFolderOf(const std::string& target) {
+    std::shared_ptr<TMissingFolder> folder;
+    {
+        std::lock_guard lock(mutex_);
+        const std::string path = FolderOf(target);
+        const auto found = missing_.find(path.substr(0, path.size() - 1));
+        if (found == missing_.end())
+            return;
+        folder = found->second;
+    }
+    Make(*folder);
 }
 
 // Files are created outside the lock: creating them is the cost that the writers overlap. Each is named
 // in the journal before it is made, so that a run cut short in between leaves nothing unnamed.
 UniqueFile TStagedFiles::Create(const std::string& target) {
+    MakeFolderOf(target);
     UniqueFile file;
     if (WasThere(target)) {
         if (RefuseFolder(target))

@@ -5,6 +5,7 @@
 #include "ThreadSync.h"
 #include "WriterPool.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,7 +33,9 @@ class TStagedFiles {
 
     // Makes the missing folders of the entry name Name (checked) below Folder, which ends with the path
     // delimiter; they go again with a rollback when they are empty. Refuses a link on the way. A folder
-    // is looked at once per run: only the run and administrators write below a protected folder.
+    // is looked at once per run: only the run and administrators write below a protected folder. A
+    // missing folder is named in the journal now and made by the first file created in it, on whichever
+    // thread creates that file; its failure is that file's.
     void MakeFolders(const std::string& Folder, const std::string& Name);
     // Refuses, before its data is read, a target that is a folder: whether the entry is streamed or
     // inflated whole first, the same message.
@@ -70,6 +73,16 @@ class TStagedFiles {
     // The names a folder held when the run first used it (with their case folded), and whether each is
     // a folder; with the folders the run made there since.
     using TListing = std::map<std::string, bool>;
+    // A folder to make, once, before the first file in it.
+    struct TMissingFolder {
+        std::string Path;
+        std::shared_ptr<TMissingFolder> Parent; // made first, when the run makes it too
+        TMutex Mutex;
+        bool Made = false;
+        std::exception_ptr Failure;
+    };
+    static void Make(TMissingFolder& folder);
+    void MakeFolderOf(const std::string& target);
     TListing& Listing(const std::string& folder);
     // Whether the target was there, and whether as a folder.
     std::optional<bool> WasThere(const std::string& target);
@@ -88,7 +101,8 @@ class TStagedFiles {
     UniqueFile journal_;
     bool journaled_ = false; // the journal is this run's own
     std::vector<TFile> files_;
-    std::set<std::string> folders_; // checked or made
+    std::set<std::string> folders_;                                  // checked or made
+    std::map<std::string, std::shared_ptr<TMissingFolder>> missing_; // by path, without the delimiter
     std::map<std::string, TListing> listings_;
     unsigned nextName_ = 0;
     UniqueFile current_;

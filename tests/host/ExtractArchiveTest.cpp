@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -189,6 +190,29 @@ TEST_F(ExtractArchiveTest, TargetWithOrWithoutTrailingDelimiterGivesTheSamePaths
         EXPECT_EQ(Extract(Bytes, Folder), Expected);
         EXPECT_EQ(FilesBelow(Target), (FileMap{{"taken", "a file where a folder goes"}}));
     }
+}
+
+// The writers make the folders, each before the first file in it and after the folder above it: files
+// several levels down in sibling folders all arrive, and a failure at the end takes every folder back.
+TEST_F(ExtractArchiveTest, FoldersMadeByTheWritersAreThereAndGoBack) {
+    std::vector<TestFile> Files;
+    for (int I = 0; I < 200; ++I)
+        Files.push_back({"top" + std::to_string(I % 3) + "\\mid" + std::to_string(I % 7) + "\\low" +
+                             std::to_string(I % 5) + "\\f" + std::to_string(I) + ".txt",
+                         MixedData(3000 + I, static_cast<std::uint32_t>(I))});
+    FileMap Expected;
+    for (const TestFile& File : Files) {
+        std::string Path = File.Name;
+        std::replace(Path.begin(), Path.end(), '\\', '/');
+        Expected[Path] = File.Data;
+    }
+    EXPECT_EQ(Extract(ArchiveOf(Files), Target.string(), 4), "");
+    EXPECT_EQ(FilesBelow(Target), Expected);
+    fs::remove_all(Target);
+    fs::create_directory(Target);
+    Files.push_back(Files.front());
+    EXPECT_NE(Extract(ArchiveOf(Files), Target.string(), 4), "");
+    EXPECT_EQ(PathsBelow(Target), std::vector<std::string>{});
 }
 
 // A later entry's folder with the name of an earlier entry's file: the folder fails, whichever writer
