@@ -42,7 +42,7 @@ void TEntryStaging::StageFrom(ArchiveReader& Reader, const ArchiveEntry& Entry, 
         files_.StageWhole(Target, std::move(data), size);
         return;
     }
-    std::FILE* output = files_.Stage(Target);
+    std::FILE* output = files_.Stage(Target, static_cast<std::uint64_t>(Entry.Size));
     Reader.ReadData([&](const unsigned char* chunk, std::size_t length) {
         if (!WriteAll(output, chunk, length))
             ThrowWriteError(Target);

@@ -139,8 +139,8 @@ unsigned long long FolderBytes(const std::wstring& folder) {
     return bytes;
 }
 
-unsigned long FolderSizeKiB(const std::string& folder) {
-    return static_cast<unsigned long>((FolderBytes(Wide(folder)) + 1023) / 1024);
+unsigned long KiB(unsigned long long bytes) {
+    return static_cast<unsigned long>((bytes + 1023) / 1024);
 }
 
 // The day as the list of installed programs shows it: YYYYMMDD.
@@ -248,7 +248,7 @@ void CheckFilesCanBeReplaced(const std::vector<std::string>& paths, TClosedProgr
 
 // What the run stages as a file of its own.
 void StageBytes(TStagedFiles& files, const std::string& path, const std::string& bytes) {
-    std::FILE* file = files.Stage(path);
+    std::FILE* file = files.Stage(path, bytes.size());
     if (!WriteAll(file, bytes.data(), bytes.size()))
         ThrowWriteError(path);
     files.Close();
@@ -323,8 +323,12 @@ void RunInstallation() {
     // Made side by side, each once its undo is saved: under Wine every link waits for a process of the
     // menu builder, and walking a tree of many folders costs as much.
     std::vector<std::function<void()>> sideSteps;
+    // A folder that held nothing before the run holds what it staged: no walk needed.
     unsigned long sizeKiB = 0;
-    sideSteps.push_back([&sizeKiB] { sizeKiB = FolderSizeKiB(ProgramFolder); });
+    if (const std::optional<std::uint64_t> bytes = files.FolderBytes())
+        sizeKiB = KiB(*bytes);
+    else
+        sideSteps.push_back([&sizeKiB] { sizeKiB = KiB(FolderBytes(Wide(ProgramFolder))); });
     if (SetStartPage) {
         report(total, "Setting the browser's start page");
         undo.Add(SaveBrowserStartPage());

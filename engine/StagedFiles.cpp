@@ -141,6 +141,8 @@ TStagedFiles::TListing& TStagedFiles::Listing(const std::string& folder) {
         if (const std::optional<unsigned> number = ScratchNumber(name))
             nextName_ = std::max(nextName_, *number + 1);
     }
+    if (folder == folder_)
+        startedEmpty_ = found->second.empty();
     return found->second;
 }
 
@@ -246,7 +248,7 @@ void TStagedFiles::MakeFolderOf(const std::string& target) {
 
 // Files are created outside the lock: creating them is the cost that the writers overlap. Each is named
 // in the journal before it is made, so that a run cut short in between leaves nothing unnamed.
-UniqueFile TStagedFiles::Create(const std::string& target) {
+UniqueFile TStagedFiles::Create(const std::string& target, std::uint64_t bytes) {
     MakeFolderOf(target);
     UniqueFile file;
     if (WasThere(target)) {
@@ -256,7 +258,7 @@ UniqueFile TStagedFiles::Create(const std::string& target) {
         Journal("new\t" + target);
         file.reset(CreateNewFile(target));
         if (file)
-            Track({target, target, {}, true});
+            Track({target, target, {}, true, false, false, bytes});
         else if (errno != EEXIST || RefuseFolder(target))
             ThrowFileError("Cannot create file", target);
         else
@@ -265,15 +267,15 @@ UniqueFile TStagedFiles::Create(const std::string& target) {
     if (!file) {
         std::string staged;
         file = CreateScratch(target, staged);
-        Track({target, staged, {}, false});
+        Track({target, staged, {}, false, false, false, bytes});
     }
     // The data comes in large pieces already; stdio buffering would only add a copy.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     return file;
 }
 
-std::FILE* TStagedFiles::Stage(const std::string& Target) {
-    current_ = Create(Target);
+std::FILE* TStagedFiles::Stage(const std::string& Target, std::uint64_t Size) {
+    current_ = Create(Target, Size);
     currentTarget_ = Target;
     return current_.get();
 }
@@ -286,7 +288,7 @@ void TStagedFiles::Close() {
 void TStagedFiles::StageWhole(const std::string& Target, std::shared_ptr<const unsigned char[]> Data,
                               std::size_t Size) {
     writers_->Run(Size, [this, Target, data = std::move(Data), Size] {
-        UniqueFile file = Create(Target);
+        UniqueFile file = Create(Target, Size);
         if (!WriteAll(file.get(), data.get(), Size))
             ThrowWriteError(Target);
         if (std::fclose(file.release()) != 0)
@@ -316,6 +318,19 @@ std::vector<std::string> TStagedFiles::Replaced() const {
         if (!file.Placed)
             targets.push_back(file.Target);
     return targets;
+}
+
+std::optional<std::uint64_t> TStagedFiles::FolderBytes() const {
+    if (!startedEmpty_)
+        return std::nullopt;
+    std::map<std::string, std::uint64_t> placed; // a file written again counts once
+    for (const TFile& file : files_)
+        if (!file.Folder && !file.Removed)
+            placed[file.Target] = file.Bytes;
+    std::uint64_t bytes = 0;
+    for (const auto& [target, size] : placed)
+        bytes += size;
+    return bytes;
 }
 
 void TStagedFiles::Commit() {
@@ -358,7 +373,7 @@ void TStagedFiles::Commit() {
 void TStagedFiles::Rewrite(const std::string& Target, const std::string& Bytes) {
     std::string staged;
     UniqueFile file = CreateScratch(Target, staged);
-    Track({Target, staged, {}, false});
+    Track({Target, staged, {}, false, false, false, Bytes.size()});
     TFile& entry = files_.back(); // no writer is left to grow the list
     const bool written =
         std::fwrite(Bytes.data(), 1, Bytes.size(), file.get()) == Bytes.size() && FlushToDisk(file.get());

@@ -5,6 +5,7 @@
 #include "ThreadSync.h"
 #include "WriterPool.h"
 
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
@@ -40,8 +41,8 @@ class TStagedFiles {
     // Refuses, before its data is read, a target that is a folder: whether the entry is streamed or
     // inflated whole first, the same message.
     void CheckTarget(const std::string& Target);
-    // A file to write that becomes Target at Commit.
-    std::FILE* Stage(const std::string& Target);
+    // A file to write, of Size bytes, that becomes Target at Commit.
+    std::FILE* Stage(const std::string& Target, std::uint64_t Size);
     // The file last staged is whole.
     void Close();
     // A file of Size bytes to write, whole, that becomes Target at Commit; written by the pool.
@@ -54,6 +55,9 @@ class TStagedFiles {
     std::vector<std::string> Targets() const;
     // The existing files that Commit will replace or remove, in the order they were named; after Finish.
     std::vector<std::string> Replaced() const;
+    // After Commit: the bytes of the files in the folder and below, when it held nothing when the run
+    // first looked, since it then holds only what the run staged; none otherwise.
+    std::optional<std::uint64_t> FolderBytes() const;
     void Commit();
     // After Commit: a placed file (of the run's own, such as its log) written anew, whole and on the disk
     // under a temporary name first, then put over the old one in one step; taken back like the others.
@@ -69,6 +73,7 @@ class TStagedFiles {
         bool Placed = false;
         bool Folder = false;  // a folder the run made
         bool Removed = false; // an earlier file that goes, with nothing in its place
+        std::uint64_t Bytes = 0;
     };
     // The names a folder held when the run first used it (with their case folded), and whether each is
     // a folder; with the folders the run made there since.
@@ -86,7 +91,7 @@ class TStagedFiles {
     TListing& Listing(const std::string& folder);
     // Whether the target was there, and whether as a folder.
     std::optional<bool> WasThere(const std::string& target);
-    UniqueFile Create(const std::string& target);
+    UniqueFile Create(const std::string& target, std::uint64_t bytes);
     UniqueFile CreateScratch(const std::string& target, std::string& staged);
     void Journal(const std::string& line);
     void Track(TFile file);
@@ -105,6 +110,7 @@ class TStagedFiles {
     std::map<std::string, std::shared_ptr<TMissingFolder>> missing_; // by path, without the delimiter
     std::map<std::string, TListing> listings_;
     unsigned nextName_ = 0;
+    bool startedEmpty_ = false; // the folder, when the run first listed it
     UniqueFile current_;
     std::string currentTarget_;
     bool kept_ = false;
