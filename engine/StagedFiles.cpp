@@ -209,9 +209,9 @@ void TStagedFiles::MakeFolders(const std::string& Folder, const std::string& Nam
         Listing(parent)[FoldedCase(path.substr(parent.size()))] = true;
         auto missing = std::make_shared<TMissingFolder>();
         missing->Path = path;
-        if (const auto above = missing_.find(parent.substr(0, parent.size() - 1)); above != missing_.end())
+        if (const auto above = missing_.find(parent); above != missing_.end())
             missing->Parent = above->second;
-        missing_[path] = std::move(missing);
+        missing_[path + PathDelimiter] = std::move(missing);
     }
 }
 
@@ -237,8 +237,7 @@ void TStagedFiles::MakeFolderOf(const std::string& target) {
     std::shared_ptr<TMissingFolder> folder;
     {
         std::lock_guard lock(mutex_);
-        const std::string path = FolderOf(target);
-        const auto found = missing_.find(path.substr(0, path.size() - 1));
+        const auto found = missing_.find(FolderOf(target));
         if (found == missing_.end())
             return;
         folder = found->second;

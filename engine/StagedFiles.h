@@ -107,7 +107,7 @@ class TStagedFiles {
     bool journaled_ = false; // the journal is this run's own
     std::vector<TFile> files_;
     std::set<std::string> folders_;                                  // checked or made
-    std::map<std::string, std::shared_ptr<TMissingFolder>> missing_; // by path, without the delimiter
+    std::map<std::string, std::shared_ptr<TMissingFolder>> missing_; // by path, with the delimiter
     std::map<std::string, TListing> listings_;
     unsigned nextName_ = 0;
     bool startedEmpty_ = false; // the folder, when the run first listed it

@@ -112,7 +112,7 @@ bool CreateProgramsFolder(const std::string& FolderName, TInstallScope Scope) {
 void CreateStartMenuShortcut(const std::string& LinkName, const std::string& FolderName,
                              const std::string& TargetPath, const std::string& WorkingDir,
                              TInstallScope Scope) {
-    ComScope com;
+    const ComScope com;
     LinkObject shellLink = CreateShellLink();
     shellLink.link->SetArguments(L"");
     SetLinkPaths(*shellLink.link.Get(), TargetPath, WorkingDir);
@@ -120,7 +120,7 @@ void CreateStartMenuShortcut(const std::string& LinkName, const std::string& Fol
 }
 
 void CreateDesktopShortcut(const std::string& TargetPath, const std::wstring& LinkName, TInstallScope Scope) {
-    ComScope com;
+    const ComScope com;
     LinkObject shellLink = CreateShellLink();
     SetLinkPaths(*shellLink.link.Get(), TargetPath, FolderOf(TargetPath));
     SaveLink(*shellLink.file.Get(), DesktopDirectory(Scope) + "\\" + Narrow(LinkName) + ".lnk");
@@ -136,7 +136,7 @@ std::string GetDesktopFolder(TInstallScope Scope) {
 
 bool ShortcutPointsAt(const std::string& LinkPath, const std::string& TargetPath,
                       const std::string& WorkingDir) {
-    ComScope com;
+    const ComScope com;
     LinkObject shellLink = CreateShellLink();
     wchar_t target[MAX_PATH + 1] = {}, workingDir[MAX_PATH + 1] = {};
     if (FAILED(shellLink.file->Load(Wide(LinkPath).c_str(), STGM_READ)) ||

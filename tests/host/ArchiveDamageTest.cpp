@@ -5,7 +5,6 @@
 
 #include "ArchiveIndex.h"
 #include "Compression.h"
-#include "NameText.h"
 #include "TestSupport.h"
 #include "VerifiedInput.h"
 
@@ -84,20 +83,6 @@ std::int32_t Int32At(const std::string& Bytes, std::size_t Offset) {
     for (std::size_t I = 0; I < 4; ++I)
         Value |= std::uint32_t{static_cast<unsigned char>(Bytes[Offset + I])} << (8 * I);
     return static_cast<std::int32_t>(Value);
-}
-
-// Where an entry lands: its name as text, with this platform's separators.
-std::string OnDisk(const std::string& Name) {
-    std::string Path = NameFromArchive(Name);
-    std::replace(Path.begin(), Path.end(), '\\', '/');
-    return Path;
-}
-
-FileMap FilesOf(const std::vector<TestFile>& Files) {
-    FileMap Map;
-    for (const TestFile& File : Files)
-        Map[OnDisk(File.Name)] = File.Data;
-    return Map;
 }
 
 bool IsExtractionMessage(const std::string& Message, const std::string& Archive) {

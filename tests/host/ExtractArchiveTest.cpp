@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -200,14 +199,8 @@ TEST_F(ExtractArchiveTest, FoldersMadeByTheWritersAreThereAndGoBack) {
         Files.push_back({"top" + std::to_string(I % 3) + "\\mid" + std::to_string(I % 7) + "\\low" +
                              std::to_string(I % 5) + "\\f" + std::to_string(I) + ".txt",
                          MixedData(3000 + I, static_cast<std::uint32_t>(I))});
-    FileMap Expected;
-    for (const TestFile& File : Files) {
-        std::string Path = File.Name;
-        std::replace(Path.begin(), Path.end(), '\\', '/');
-        Expected[Path] = File.Data;
-    }
     EXPECT_EQ(Extract(ArchiveOf(Files), Target.string(), 4), "");
-    EXPECT_EQ(FilesBelow(Target), Expected);
+    EXPECT_EQ(FilesBelow(Target), FilesOf(Files));
     fs::remove_all(Target);
     fs::create_directory(Target);
     Files.push_back(Files.front());

@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 
+#include "NameText.h"
+
 #include <zlib.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +12,19 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
+
+std::string OnDisk(const std::string& Name) {
+    std::string Path = NameFromArchive(Name);
+    std::replace(Path.begin(), Path.end(), '\\', '/');
+    return Path;
+}
+
+std::map<std::string, std::string> FilesOf(const std::vector<TestFile>& Files) {
+    std::map<std::string, std::string> Map;
+    for (const TestFile& File : Files)
+        Map[OnDisk(File.Name)] = File.Data;
+    return Map;
+}
 
 Sandbox::Sandbox() {
     std::string Template = (fs::temp_directory_path() / "quorvel-test-XXXXXX").string();

@@ -34,6 +34,11 @@ std::string ArchiveOf(const std::vector<TestFile>& Files);
 std::string ReadFile(const std::filesystem::path& Path);
 void WriteFile(const std::filesystem::path& Path, const std::string& Data);
 
+// Where an entry lands below the target: its name as text, with "/" separators.
+std::string OnDisk(const std::string& Name);
+// The files that extracting Files gives, as FilesBelow shows them.
+std::map<std::string, std::string> FilesOf(const std::vector<TestFile>& Files);
+
 // Every regular file below Root, by its path relative to Root with "/" separators.
 std::map<std::string, std::string> FilesBelow(const std::filesystem::path& Root);
 
